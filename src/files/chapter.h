@@ -1,0 +1,47 @@
+// Chapter files: finding a chapter in its compiled or text form, the kind
+// signature, reading script lines in either form, going back a page, and the
+// two file error messages that every reader of lesson files reuses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lesson/state.h"
+
+namespace quill {
+
+// Kind signatures (the three letters after the length byte 3).
+namespace kind {
+inline constexpr std::string_view Chapter = "CHP";
+inline constexpr std::string_view Menu = "MNU";
+inline constexpr std::string_view Quiz = "QIZ";
+inline constexpr std::string_view Test = "TST";
+inline constexpr std::string_view Screens = "SCR";
+inline constexpr std::string_view Help = "HLP";
+inline constexpr std::string_view Hyper = "HYP";
+}  // namespace kind
+
+void LocateChapter(LessonState& s);
+void CheckChapterKind(LessonState& s);
+void OpenChapter(LessonState& s);
+void OpenTextChapter(LessonState& s);
+void OpenCompiledChapter(LessonState& s);
+void ReadScriptLine(LessonState& s);
+void ReadTextLine(LessonState& s);
+void ReadCompiledLine(LessonState& s);
+void PageBack(LessonState& s);
+void CloseChapter(LessonState& s);
+
+// Clears the screen, shows "ERROR - Unable to find the file NAME." for 10
+// seconds (a fixed delay), clears the screen.
+void ReportMissingFile(LessonState& s, std::string_view name);
+// The same with "ERROR - The file is not in the correct format.".
+void ReportBadFormat(LessonState& s);
+
+// Opens a typed lesson file (menu, quiz, test...) named `fileName` in the
+// lesson directory on DataFile and checks its signature: reports a missing
+// file or a wrong kind (and sets ChapterDone); true when DataFile is open just
+// behind the signature.
+bool OpenTypedFile(LessonState& s, const std::string& fileName, std::string_view kind);
+
+}  // namespace quill

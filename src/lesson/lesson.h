@@ -1,0 +1,21 @@
+// Lesson control: start-up, the lesson's course, the chapter line loop and
+// the dispatch of each script line, and the closing screen.
+#pragma once
+
+#include "lesson/state.h"
+
+namespace quill {
+
+// The whole program on a given console: start-up, the lesson, the closing
+// screen. Returns the exit code (0). A run-time input/output error escapes as
+// RuntimeError for main to report once the host is given back.
+int PlayLesson(LessonState& s);
+
+void StartLesson(LessonState& s);
+void RunLesson(LessonState& s);
+void RunChapter(LessonState& s);
+void DispatchLine(LessonState& s);
+void DispatchCommand(LessonState& s);
+void ShowClosingScreen(LessonState& s);
+
+}  // namespace quill

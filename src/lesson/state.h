@@ -1,0 +1,84 @@
+// The lesson's shared state: one plain record, passed by reference to every
+// handler, so that one process can run many lessons (the tests do).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "files/lesson_file.h"
+#include "files/line_codec.h"
+#include "toolkit/toolkit.h"
+
+namespace quill {
+
+inline constexpr const char* LessonBaseName = "$yk";
+
+struct ColourPair {
+  uint8_t fg = 7;
+  uint8_t bg = 0;
+};
+
+struct Hyperword {
+  int16_t col = 0;
+  int16_t row = 0;
+  std::string word;  // at most 30 characters
+};
+
+struct QuestionRecord {
+  int32_t qOffset = 0;
+  int32_t cOffset = 0;
+  uint8_t answerCount = 0;
+  std::array<int32_t, kMaxAnswers + 1> answers{};  // entries 1..answerCount
+};
+
+constexpr int kMaxHyperwords = 10;
+
+struct LessonState {
+  LessonState(Toolkit& toolkit, std::filesystem::path lessonDir)
+      : tk(toolkit), dir(std::move(lessonDir)) {}
+
+  Toolkit& tk;
+  std::filesystem::path dir;  // the lesson directory; every lesson file is found here
+
+  // Lesson control.
+  std::string CurrentLine;  // at most 120 characters
+  bool ChapterDone = false;
+  std::string FileName;  // at most 255 characters
+  bool MenuLoaded = false;
+  std::string HelpName = "HELP";
+  std::string HyperName = "HYPER";
+  std::string ScreensName = "SCREENS";
+
+  // Tutorial files.
+  bool CompiledChapter = false;
+  ByteFile DataFile;
+  TextFile ChapterText;
+  std::filesystem::path ChapterPath;  // the open chapter's file
+  uint16_t PageCount = 0;
+  std::array<int32_t, kMaxPageEntries + 1> PageTable{};  // entries 1..150
+  std::array<QuestionRecord, kMaxQuestion + 1> QuestionTable{};
+
+  // Presentation.
+  uint8_t TextColour = 7;
+  uint8_t BackColour = 0;
+  ColourPair NormalColours{14, 1};
+  ColourPair HighlightColours{15, 1};
+  uint8_t CursorX = 1;
+  uint8_t CursorY = 1;
+  bool ClickTyping = false;
+  bool SlowTyping = false;
+  std::array<Hyperword, kMaxHyperwords + 1> HyperwordTable{};  // entries 1..10
+  uint8_t HyperwordCount = 0;
+  std::string TitleText;
+  uint8_t PairFirst = 0;
+  uint8_t PairSecond = 0;
+  uint8_t SingleNumber = 0;
+
+  // Pauses.
+  bool BarDone = false;
+  std::string SelectedWord;
+};
+
+}  // namespace quill

@@ -1,0 +1,11 @@
+// "#E" erasing and "#S" shifting, saved screens, copies and moves.
+#pragma once
+
+#include "lesson/state.h"
+
+namespace quill {
+
+void EraseCommand(LessonState& s);  // "#E"
+void ShiftCommand(LessonState& s);  // "#S"
+
+}  // namespace quill

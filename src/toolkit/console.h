@@ -1,0 +1,71 @@
+// The one seam between the player and the world. A host (terminal, headless,
+// later a window) implements it; the toolkit and the lesson code see nothing
+// else. Everything that depends on time goes through it, so the same lesson
+// runs in real time or on a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "toolkit/screen.h"
+
+namespace quill {
+
+// What a host can do; the toolkit copes with what is missing.
+struct Capabilities {
+  bool colour = true;   // false: a monochrome screen
+  int colours = 16;     // foreground colours the host can show (16 or 8)
+  bool mouse = false;   // mouse movement and buttons are delivered
+  bool sound = false;   // tones are audible (timing is kept either way)
+};
+
+// Receives the output of a host command, a chunk at a time, as raw bytes.
+using CommandOutput = std::function<void(std::string_view)>;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual Capabilities Caps() const = 0;
+
+  // Shows the cells and the cursor. `damagedRows` has bit (row - 1) set for
+  // every row changed since the previous call; a host may redraw only those.
+  virtual void Present(const TextScreen& screen, uint32_t damagedRows) = 0;
+
+  // Input checks. Each call is a moment at which the player looks for input.
+  // True when a keyboard key is waiting in the type-ahead; queued mouse
+  // events do not count.
+  virtual bool KeyWaiting() = 0;
+  // Waits (sleeping) for the next KeyCode, key or mouse, and returns it.
+  virtual uint8_t ReadKey() = 0;
+  // Right-button presses since the last ResetMouse.
+  virtual int RightPresses() = 0;
+
+  // Discards everything in the type-ahead, keys and mouse events alike.
+  virtual void ClearTypeAhead() = 0;
+  // Forgets the press count and any queued mouse events.
+  virtual void ResetMouse() = 0;
+
+  // A fixed delay that nothing shortens. Successive delays keep time against
+  // absolute deadlines, so a long run of short delays does not drift.
+  virtual void Delay(int ms) = 0;
+  // Milliseconds on the host's clock (virtual in the headless host).
+  virtual int64_t NowMs() = 0;
+
+  // Starts a tone of `hz`; 0 stops it.
+  virtual void Tone(int hz) = 0;
+  // The terminal bell.
+  virtual void Bell() = 0;
+
+  // Runs a host command line exactly as the lesson built it, in `workDir`,
+  // with standard input not connected to the reader's keyboard; its output
+  // (standard output and standard error) is passed to `output`. Returns when
+  // the command has ended.
+  virtual void RunCommand(const std::string& commandLine,
+                          const std::string& workDir,
+                          const CommandOutput& output) = 0;
+};
+
+}  // namespace quill

@@ -1,0 +1,58 @@
+// The menu widget (chapter menu) and the list widget (help topics). Both read
+// keys with WaitKeyOrClick.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/toolkit.h"
+
+namespace quill {
+
+constexpr int kMenuMaxItems = 30;
+
+struct MenuRecord {
+  std::string title1;  // up to 40 characters
+  std::string title2;  // up to 40 characters
+  std::vector<std::string> items;  // up to 30 items of up to 40 characters
+  int columns = 1;
+  int prefixStyle = 0;  // 0: no prefixes, no letter or number keys
+  int left = 0;         // 0 centres the box
+  int top = 10;
+  int boxStyle = 1;     // 0..9
+  int highlightFg = 15, highlightBg = 4;
+  int itemFg = 7;
+  int windowBg = 1;
+  int boxFg = 14;
+  int margin = 3;
+  bool escEnds = false;
+  // Called with every key that the menu does not handle itself; none when empty.
+  std::function<void(uint8_t)> keyHook;
+};
+
+void MenuDefaults(MenuRecord& menu);
+
+// Shows the menu and runs it until a choice. `choice` gives the item lit
+// first (1-based) and returns the chosen one; `exitCode` is 0 when chosen,
+// 1 when left by Esc. With closeAfter false the box stays on the screen.
+void ShowMenu(Toolkit& tk, const MenuRecord& menu, bool closeAfter, int& choice,
+              int& exitCode);
+
+// The keys that end ListSelect with a choice.
+void ListExitKeys(Toolkit& tk, std::vector<uint8_t> keys);
+
+struct ListResult {
+  uint8_t key = 0;  // the KeyCode that ended the list
+  int index = 1;    // the highlighted item, 1-based
+};
+
+// Shows `items` (each up to itemLength characters) in a list box from row 7
+// and runs it until an exit key, Esc or the right button. The box stays on
+// the screen.
+ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items,
+                      int itemLength);
+
+}  // namespace quill
