@@ -1,0 +1,72 @@
+// The headless host: a virtual clock that every delay advances at once,
+// keys taken from a script, and the screen, sounds and commands written as
+// JSON lines. For tests and for authors checking a lesson; runs are
+// reproducible byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/key_script.h"
+#include "toolkit/console.h"
+#include "toolkit/screen.h"
+
+namespace quill {
+
+struct HeadlessOptions {
+  std::string keysPath;          // "" no script (no items), "-" standard input
+  std::string keysText;          // used instead of keysPath when keysPath is empty (tests)
+  std::ostream* out = nullptr;   // JSON lines go here (main passes std::cout or a file)
+  int64_t maxTimeMs = 3600000;
+  bool noCommands = false;
+};
+
+// Thrown out of an input check or a delay when the run ends early: at end of
+// input or at max-time. The snapshot with its label ("end-of-input" or
+// "max-time") has been written already.
+struct HeadlessStop {
+  int code = 124;
+};
+
+class HeadlessConsole : public Console {
+ public:
+  explicit HeadlessConsole(HeadlessOptions options);  // loads the script; throws KeyScriptError
+
+  Capabilities Caps() const override;
+  void Present(const TextScreen& screen, uint32_t damagedRows) override;
+  bool KeyWaiting() override;
+  uint8_t ReadKey() override;
+  int RightPresses() override;
+  void ClearTypeAhead() override;
+  void ResetMouse() override;
+  void Delay(int ms) override;
+  int64_t NowMs() override;
+  void Tone(int hz) override;
+  void Bell() override;
+  void RunCommand(const std::string& commandLine, const std::string& workDir,
+                  const CommandOutput& output) override;
+
+  // Writes a snap event of the last presented screen.
+  void Snapshot(const std::string& label);
+  // Writes the "exit" snapshot, then the exit event.
+  void Finish(int exitCode);
+  int64_t Now() const { return now_; }
+
+ private:
+  void Emit(const std::string& line);
+
+  HeadlessOptions opt_;
+  std::ostream* out_;
+  std::vector<ScriptItem> items_;
+  size_t next_ = 0;
+  int64_t now_ = 0;
+  TextScreen shown_;
+  std::deque<uint8_t> typeAhead_;
+  int rightPresses_ = 0;
+};
+
+}  // namespace quill
