@@ -1,36 +1,274 @@
 #include "files/chapter.h"
 
+#include <algorithm>
+#include <array>
+
+#include "files/line_codec.h"
+
 namespace quill {
 
-void LocateChapter(LessonState& s) { s.ChapterDone = true; }
-void CheckChapterKind(LessonState& s) { s.CompiledChapter = false; }
-void OpenChapter(LessonState& s) { CheckChapterKind(s); }
-void OpenTextChapter(LessonState& s) { s.ChapterDone = false; }
-void OpenCompiledChapter(LessonState& s) { s.ChapterDone = false; }
+namespace {
+
+constexpr int kMessageDelayMs = 10000;
+constexpr size_t kMaxFileNameLength = 255;
+constexpr size_t kMaxBaseNameLength = 8;
+
+// The base name of a chapter name as a script gives it: no drive, no
+// directory, no extension, at most 8 characters.
+std::string FileBaseName(std::string_view name) {
+  size_t cut = name.find_last_of("/\\:");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name.substr(0, kMaxBaseNameLength));
+}
+
+std::string Signature(std::string_view letters) {
+  std::string sig(1, '\x03');
+  sig += letters;
+  return sig;
+}
+
+// Finds the chapter named by FileName in the lesson folder and remembers
+// where it is; every open of the chapter goes through here.
+const std::filesystem::path& ResolveChapter(LessonState& s) {
+  auto found = FindLessonFile(s.dir, s.FileName);
+  if (!found) {
+    throw RuntimeError(ioerr::FileNotFound, "file not found: " + (s.dir / s.FileName).string());
+  }
+  s.ChapterPath = *found;
+  return s.ChapterPath;
+}
+
+void ResetChapterCounters(LessonState& s) {
+  s.ChapterDone = false;
+  s.PageCount = 0;
+  s.HyperwordCount = 0;
+}
+
+// The header of a compiled chapter, read whole before it replaces the
+// tables, so a refused header leaves them as they were.
+struct CompiledHeader {
+  std::array<int32_t, kMaxPageEntries + 1> pages{};
+  std::array<QuestionRecord, kMaxQuestion + 1> questions{};
+};
+
+// Reads the header behind the signature. False when it does not fit the
+// tables; a header that ends early raises ReadPastEnd.
+bool ReadCompiledHeader(ByteFile& f, CompiledHeader& h) {
+  int pageEntries = f.ReadByte();
+  if (pageEntries > kMaxPageEntries) return false;
+  for (int k = 1; k <= pageEntries; ++k) h.pages[k] = f.ReadInt32();
+
+  int q = f.ReadInt16();
+  if (q > kMaxQuestion) return false;
+  if (q >= 0) {
+    for (int i = 0; i <= q; ++i) h.questions[i].qOffset = f.ReadInt32();
+    for (int i = 0; i <= q; ++i) h.questions[i].cOffset = f.ReadInt32();
+    for (int i = 0; i <= q; ++i) {
+      QuestionRecord& r = h.questions[i];
+      int answers = f.ReadByte();
+      if (answers > kMaxAnswers) return false;
+      r.answerCount = static_cast<uint8_t>(answers);
+      for (int k = 1; k <= answers; ++k) r.answers[k] = f.ReadInt32();
+    }
+  }
+  return f.Position() <= kChapterBodyOffset;
+}
+
+}  // namespace
+
+void ReportMissingFile(LessonState& s, std::string_view name) {
+  std::string shown(name.substr(0, kMaxFileNameLength));
+  s.tk.ClearScreen();
+  s.tk.MessageWriteLine("ERROR - Unable to find the file " + shown + ".");
+  s.tk.Delay(kMessageDelayMs);
+  s.tk.ClearScreen();
+}
+
+void ReportBadFormat(LessonState& s) {
+  s.tk.ClearScreen();
+  s.tk.MessageWriteLine("ERROR - The file is not in the correct format.");
+  s.tk.Delay(kMessageDelayMs);
+  s.tk.ClearScreen();
+}
+
+void LocateChapter(LessonState& s) {
+  s.FileName = FileBaseName(s.FileName);
+  s.ChapterPath.clear();
+  if (!s.FileName.empty()) {
+    for (const char* ext : {".bin", ".chp"}) {
+      if (auto found = FindLessonFile(s.dir, s.FileName + ext)) {
+        s.FileName += ext;
+        s.ChapterPath = *found;
+        return;
+      }
+    }
+  }
+  ReportMissingFile(s, s.FileName);
+  s.ChapterDone = true;
+}
+
+void CheckChapterKind(LessonState& s) {
+  s.CompiledChapter = false;
+  s.DataFile.Open(ResolveChapter(s));
+  // A file too short to hold a signature can only be a (very short) text
+  // chapter such as "#X" and a line end.
+  std::string sig;
+  if (s.DataFile.Size() >= 4) {
+    auto bytes = s.DataFile.Read(4);
+    sig.assign(bytes.begin(), bytes.end());
+  }
+  s.DataFile.Close();
+
+  if (sig == Signature(kind::Chapter)) {
+    s.CompiledChapter = true;
+    return;
+  }
+  for (std::string_view other : {kind::Help, kind::Hyper, std::string_view("PRE"),
+                                 std::string_view("PST"), kind::Test, kind::Quiz,
+                                 kind::Screens, kind::Menu}) {
+    if (sig == Signature(other)) {
+      ReportBadFormat(s);
+      s.ChapterDone = true;
+      return;
+    }
+  }
+}
+
+void OpenChapter(LessonState& s) {
+  CheckChapterKind(s);
+  if (s.ChapterDone) return;
+  if (s.CompiledChapter)
+    OpenCompiledChapter(s);
+  else
+    OpenTextChapter(s);
+}
+
+void OpenTextChapter(LessonState& s) {
+  s.ChapterText.Open(ResolveChapter(s));
+  ResetChapterCounters(s);
+}
+
+void OpenCompiledChapter(LessonState& s) {
+  s.DataFile.Open(ResolveChapter(s));
+  s.DataFile.Seek(4);
+  CompiledHeader header;
+  if (!ReadCompiledHeader(s.DataFile, header)) {
+    s.DataFile.Close();
+    ReportBadFormat(s);
+    s.ChapterDone = true;
+    return;
+  }
+  // The tables belong to this chapter alone: entries it does not define
+  // are zero, never left over from the chapter before.
+  s.PageTable = header.pages;
+  s.QuestionTable = header.questions;
+  ResetChapterCounters(s);
+  // Whatever lies between the header and the body is not read.
+  s.DataFile.Seek(kChapterBodyOffset);
+}
+
 void ReadScriptLine(LessonState& s) {
   if (s.CompiledChapter)
     ReadCompiledLine(s);
   else
     ReadTextLine(s);
 }
+
 void ReadTextLine(LessonState& s) {
-  s.CurrentLine.clear();
-  s.ChapterDone = true;
+  // The end of the file ends the chapter as "#X" would; the empty line
+  // given with it is the last line the chapter loop dispatches.
+  if (s.ChapterText.AtEnd()) {
+    s.CurrentLine.clear();
+    s.ChapterDone = true;
+    return;
+  }
+  s.CurrentLine = s.ChapterText.ReadLine(kMaxLineLength);
 }
+
 void ReadCompiledLine(LessonState& s) {
   s.CurrentLine.clear();
-  s.ChapterDone = true;
+  bool hardSpace = false;
+  // EndMark: the last "#" of the line and the byte after it.
+  char endMark[2] = {0, 0};
+  int endMarkLength = 0;
+  for (;;) {
+    uint8_t b = UnshiftByte(s.DataFile.ReadByte());
+    if (endMarkLength == 1) {
+      endMark[1] = static_cast<char>(b);
+      endMarkLength = 2;
+    }
+    if (b == HardSpace) hardSpace = true;
+    if (b == '#') {
+      endMark[0] = '#';
+      endMarkLength = 1;
+    }
+    if (b == LineEndByte) break;
+    // A line longer than the record keeps its first characters; the rest is
+    // still read so the next line starts in the right place.
+    if (s.CurrentLine.size() < static_cast<size_t>(kMaxLineLength)) {
+      s.CurrentLine.push_back(b == HardSpace ? ' ' : static_cast<char>(b));
+    }
+  }
+  if (endMarkLength == 2 && endMark[1] == 'X' && !hardSpace) s.ChapterDone = true;
 }
-void PageBack(LessonState&) {}
-void CloseChapter(LessonState& s) {
-  s.DataFile.Close();
+
+void PageBack(LessonState& s) {
+  if (s.PageCount < 2) return;
+  if (s.CompiledChapter) {
+    int page = s.PageCount - 1;
+    // No table entry for that page (more pages than the table holds, or an
+    // entry outside the body): stay where we are, as on the first page.
+    if (page > kMaxPageEntries || s.PageTable[page] < kChapterBodyOffset) return;
+    s.PageCount = static_cast<uint16_t>(page);
+    s.DataFile.Close();
+    s.DataFile.Open(s.ChapterPath);
+    s.DataFile.Seek(s.PageTable[page]);
+    return;
+  }
+
+  s.tk.MoveCursor(20, 12);
+  int target = s.PageCount - 1;
   s.ChapterText.Close();
+  s.ChapterText.Open(s.ChapterPath);
+  int marks = 0;
+  while (marks < target) {
+    if (s.ChapterText.AtEnd()) {
+      // Fewer exact "%" lines than pages counted: start the chapter over.
+      s.ChapterText.Close();
+      s.ChapterText.Open(s.ChapterPath);
+      s.PageCount = 0;
+      return;
+    }
+    if (s.ChapterText.ReadLine(kMaxLineLength) == "%") ++marks;
+  }
+  s.PageCount = static_cast<uint16_t>(target);
 }
-void ReportMissingFile(LessonState&, std::string_view) {}
-void ReportBadFormat(LessonState&) {}
-bool OpenTypedFile(LessonState& s, const std::string&, std::string_view) {
-  s.ChapterDone = true;
-  return false;
+
+void CloseChapter(LessonState& s) {
+  if (s.CompiledChapter)
+    s.DataFile.Close();
+  else
+    s.ChapterText.Close();
+}
+
+bool OpenTypedFile(LessonState& s, const std::string& fileName, std::string_view kindLetters) {
+  auto found = FindLessonFile(s.dir, fileName);
+  if (!found) {
+    ReportMissingFile(s, fileName);
+    s.ChapterDone = true;
+    return false;
+  }
+  s.DataFile.Open(*found);
+  auto bytes = s.DataFile.Read(4);  // a file shorter than its signature fails here
+  if (std::string(bytes.begin(), bytes.end()) != Signature(kindLetters)) {
+    s.DataFile.Close();
+    ReportBadFormat(s);
+    s.ChapterDone = true;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quill
