@@ -1,10 +1,197 @@
-// The "#W" pause: the button bar on row 25 and the hyperword stops.
+// The "#W" pause: a bar of buttons on row 25, joined by the hyperwords of the
+// page as further stops. The reader walks a highlight over the stops and
+// chooses one; CONTINUE, QUIT and PAGEBACK end the pause, HELP and the
+// hyperwords open a topic and bring the bar back.
 #include "pause/pause.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "files/chapter.h"
 
 namespace quill {
 
-void RunPause(LessonState& s) {
+namespace {
+
+constexpr int kMaxBarButtons = 4 + kMaxHyperwords;
+constexpr int kBarRow = 25;
+
+constexpr const char* kHelpCaption = "   HELP   ";
+constexpr const char* kContinueCaption = " CONTINUE ";
+constexpr const char* kPageBackCaption = " PAGEBACK ";
+constexpr const char* kQuitCaption = "   QUIT   ";
+
+// Unlit stops are black on light grey (as the renderer draws hyperwords);
+// the current stop is white on red.
+constexpr int kUnlitFg = 0, kUnlitBg = 7;
+constexpr int kLitFg = 15, kLitBg = 4;
+
+enum class Action : uint8_t { Help, Continue, PageBack, Quit, Hyperword };
+
+struct BarButton {
+  int16_t col = 0;
+  int16_t row = 0;
+  std::string caption;  // at most 30 characters
+  Action action = Action::Hyperword;
+};
+
+struct ButtonBar {
+  uint8_t count = 0;
+  uint8_t current = 1;
+  int16_t step = 1;
+  uint8_t lastKey = 0;
+  std::array<BarButton, kMaxBarButtons + 1> buttons{};  // entries 1..count
+};
+
+struct FixedButton {
+  Action action;
+  int16_t col;
+};
+
+struct Layout {
+  int fixedCount;
+  std::array<FixedButton, 4> fixed;
+};
+
+// Layouts 1..8, chosen by 1 + 2 per "N" + 1 per "H" + 4 per "P". Layout 8
+// puts PAGEBACK after CONTINUE, the others before it.
+constexpr std::array<Layout, 9> kLayouts{{
+    {0, {}},
+    {2, {{{Action::Continue, 20}, {Action::Quit, 45}}}},
+    {3, {{{Action::Help, 10}, {Action::Continue, 35}, {Action::Quit, 60}}}},
+    {1, {{{Action::Continue, 35}}}},
+    {2, {{{Action::Help, 20}, {Action::Continue, 45}}}},
+    {3, {{{Action::PageBack, 10}, {Action::Continue, 35}, {Action::Quit, 60}}}},
+    {4,
+     {{{Action::Help, 6}, {Action::PageBack, 25}, {Action::Continue, 45}, {Action::Quit, 65}}}},
+    {2, {{{Action::PageBack, 20}, {Action::Continue, 45}}}},
+    {3, {{{Action::Help, 10}, {Action::Continue, 35}, {Action::PageBack, 60}}}},
+}};
+
+const char* CaptionOf(Action a) {
+  switch (a) {
+    case Action::Help: return kHelpCaption;
+    case Action::Continue: return kContinueCaption;
+    case Action::PageBack: return kPageBackCaption;
+    case Action::Quit: return kQuitCaption;
+    case Action::Hyperword: break;
+  }
+  return "";
+}
+
+// Takes the pause letters from the line, consuming all of it. Counted in an
+// int so that a long line of letters cannot wrap back into a valid layout.
+int LayoutNumber(LessonState& s) {
+  int number = 1;
+  for (char c : s.CurrentLine) {
+    if (c == 'N') number += 2;
+    else if (c == 'H') number += 1;
+    else if (c == 'P') number += 4;
+  }
   s.CurrentLine.clear();
+  return number;
+}
+
+void BuildBar(const LessonState& s, const Layout& layout, ButtonBar& bar) {
+  bar.count = 0;
+  for (int i = 0; i < layout.fixedCount; ++i) {
+    BarButton& b = bar.buttons[++bar.count];
+    b.col = layout.fixed[i].col;
+    b.row = kBarRow;
+    b.caption = CaptionOf(layout.fixed[i].action);
+    b.action = layout.fixed[i].action;
+    if (b.action == Action::Continue) bar.current = bar.count;
+  }
+  const int words = s.HyperwordCount < kMaxHyperwords ? s.HyperwordCount : kMaxHyperwords;
+  for (int j = 1; j <= words; ++j) {
+    const Hyperword& h = s.HyperwordTable[j];
+    BarButton& b = bar.buttons[++bar.count];
+    b.col = h.col;
+    b.row = h.row;
+    b.caption = h.word.substr(0, 30);
+    b.action = Action::Hyperword;
+  }
+}
+
+void DrawStop(LessonState& s, const ButtonBar& bar, int i, bool lit) {
+  const BarButton& b = bar.buttons[i];
+  s.tk.PutText(b.col, b.row, lit ? kLitFg : kUnlitFg, lit ? kLitBg : kUnlitBg, b.caption);
+}
+
+void MoveHighlight(LessonState& s, ButtonBar& bar) {
+  DrawStop(s, bar, bar.current, false);
+  int next = bar.current + bar.step;
+  if (next < 1) next = bar.count;
+  if (next > bar.count) next = 1;
+  bar.current = static_cast<uint8_t>(next);
+  DrawStop(s, bar, bar.current, true);
+}
+
+void ChooseButton(LessonState& s, ButtonBar& bar) {
+  for (int i = 1; i <= bar.count; ++i) DrawStop(s, bar, i, false);
+  DrawStop(s, bar, bar.current, true);
+  for (;;) {
+    // Only keys pressed while the bar is up count.
+    s.tk.ClearTypeAhead();
+    bar.lastKey = s.tk.WaitKeyOrClick();
+    switch (bar.lastKey) {
+      case key::Left:
+      case key::Up:
+      case key::MouseUp:
+      case key::MouseLeft:
+        bar.step = -1;
+        MoveHighlight(s, bar);
+        break;
+      case key::Right:
+      case key::Down:
+      case key::MouseDown:
+      case key::MouseRight:
+      case key::Space:
+        bar.step = 1;
+        MoveHighlight(s, bar);
+        break;
+      case key::Enter:
+      case key::LeftButton:
+        return;
+      default:
+        break;  // Esc, the right button and every other key do nothing here
+    }
+  }
+}
+
+}  // namespace
+
+void RunPause(LessonState& s) {
+  const int number = LayoutNumber(s);
+  if (number >= 1 && number <= 8) {
+    ButtonBar bar;
+    BuildBar(s, kLayouts[number], bar);
+    s.BarDone = false;
+    while (!s.BarDone) {
+      ChooseButton(s, bar);
+      const BarButton& chosen = bar.buttons[bar.current];
+      switch (chosen.action) {
+        case Action::Continue:
+          s.BarDone = true;
+          break;
+        case Action::Quit:
+          QuitChapter(s);
+          break;
+        case Action::Help:
+          OpenTopicFile(s, 1);
+          break;
+        case Action::PageBack:
+          PageBack(s);
+          s.BarDone = true;
+          break;
+        case Action::Hyperword:
+          s.SelectedWord = chosen.caption;
+          OpenTopicFile(s, 2);
+          break;
+      }
+    }
+  }
   s.HyperwordCount = 0;
 }
 
@@ -13,6 +200,10 @@ void QuitChapter(LessonState& s) {
   s.BarDone = true;
 }
 
+// The help (kind 1) and hypertext (kind 2) readers plug in here: they show
+// the topic for the help list or for SelectedWord, and set BarDone when their
+// file is missing or of the wrong kind. Until they are written, choosing HELP
+// or a hyperword brings the bar straight back with the same stop lit.
 void OpenTopicFile(LessonState&, int) {}
 
 }  // namespace quill
