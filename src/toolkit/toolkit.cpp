@@ -1,64 +1,89 @@
-// Skeleton: filled in next.
+// Toolkit start-up, input, time and sound. Every input check and every wait
+// first presents the screen, so the reader always sees what was drawn before
+// the program stops to look at the keyboard or the clock.
 #include "toolkit/toolkit.h"
 
 namespace quill {
 
 Toolkit::Toolkit(Console& console) : console_(console) {}
 
-void Toolkit::InitScreen() {}
-void Toolkit::InitMouse() {}
-void Toolkit::InitWindows() {}
-void Toolkit::InitListWidget() {}
-void Toolkit::PutText(int, int, int, int, std::string_view) {}
-void Toolkit::PutChars(int, int, std::string_view) {}
-void Toolkit::SetCursorWriteColours(int, int) {}
-void Toolkit::PutTextAtCursor(std::string_view) {}
-void Toolkit::PutLineAtCursor(std::string_view) {}
-void Toolkit::RepeatChar(int, uint8_t) {}
-void Toolkit::ClearArea(int, int, int, int, int, int) {}
-void Toolkit::SetAreaColours(int, int, int, int, int, int) {}
-void Toolkit::PaintArea(int, int, int, int, int, int, uint8_t) {}
-void Toolkit::ClearRow(int, int, int) {}
-void Toolkit::DrawBox(int, int, int, int, int, int, int) {}
-void Toolkit::DrawFilledBox(int, int, int, int, int, int, int) {}
-void Toolkit::DrawGrowingBox(int, int, int, int, int, int, int) {}
-void Toolkit::DrawHorizontalLine(int, int, int, int, int, int) {}
-void Toolkit::DrawVerticalLine(int, int, int, int, int, int) {}
-void Toolkit::MoveCursor(int, int) {}
-void Toolkit::ShowCursor() {}
-void Toolkit::HideCursor() {}
-void Toolkit::SaveScreenSlot(int) {}
-void Toolkit::RestoreScreenSlot(int) {}
-void Toolkit::FreeScreenSlot(int) {}
-bool Toolkit::SlotInUse(int) const { return 0; }
-void Toolkit::RestoreSlotArea(int, int, int, int, int, int, int) {}
-void Toolkit::SlideSlotIn(int, int) {}
-void Toolkit::SlideSlotAreaIn(int, int, int, int, int, int) {}
-void Toolkit::CopyArea(int, int, int, int, int, int) {}
-void Toolkit::MoveArea(int, int, int, int, int, int) {}
-void Toolkit::ScrollArea(ScrollWay, int, int, int, int) {}
-void Toolkit::OpenWindow(int, int, int, int, int, int, int) {}
-void Toolkit::OpenGrowingWindow(int, int, int, int, int, int, int) {}
-void Toolkit::CloseWindow() {}
-void Toolkit::SetMessageColours(int, int) {}
-void Toolkit::SetMessageWindow(int, int, int, int) {}
-void Toolkit::MessageWrite(std::string_view) {}
-void Toolkit::MessageWriteLine(std::string_view) {}
-void Toolkit::ClearScreen() {}
-std::string Toolkit::ReadLineInput(int) { return {}; }
-uint8_t Toolkit::WaitKeyOrClick() { return 0; }
-bool Toolkit::KeyPressed() { return 0; }
-void Toolkit::ClearTypeAhead() {}
-void Toolkit::ResetMouse() {}
-int Toolkit::RightButtonPresses() { return 0; }
-void Toolkit::Delay(int) {}
-void Toolkit::Sound(int) {}
-void Toolkit::NoSound() {}
-void Toolkit::Bell() {}
-void Toolkit::AlertTone() {}
-int64_t Toolkit::NowMs() { return 0; }
-void Toolkit::Flush() {}
-void Toolkit::PutCell(int, int, uint8_t, uint8_t) {}
-void Toolkit::OpenWindowImpl(int, int, int, int, int, int, int, bool) {}
+void Toolkit::InitScreen() {
+  colour_ = console_.Caps().colour;
+  std::array<Cell, kScreenCells> blank{};
+  screen_.SetAll(blank);
+  screen_.SetCursor(CursorState{});
+  screen_.MarkAllDamaged();
+  cursorWriteAttr_ = 0x07;
+  messageAttr_ = 0x07;
+  msgX1_ = 1;
+  msgY1_ = 1;
+  msgX2_ = kScreenCols;
+  msgY2_ = kScreenRows;
+  pendingWrap_ = false;
+}
+
+void Toolkit::InitMouse() {
+  mouse_ = console_.Caps().mouse;
+  console_.ResetMouse();
+}
+
+void Toolkit::InitWindows() { windows_.clear(); }
+
+void Toolkit::InitListWidget() {
+  if (colour_) {
+    list_.boxAttr = MakeAttr(14, 1);
+    list_.itemAttr = MakeAttr(7, 1);
+    list_.highlightAttr = MakeAttr(15, 4);
+  } else {
+    list_.boxAttr = MakeAttr(15, 0);
+    list_.itemAttr = MakeAttr(7, 0);
+    list_.highlightAttr = MakeAttr(15, 0);
+  }
+  list_.exitKeys = {key::Enter, key::LeftButton};
+}
+
+void Toolkit::Flush() {
+  if (screen_.Damaged() == 0 && !screen_.CursorChanged()) return;
+  console_.Present(screen_, screen_.Damaged());
+  screen_.ClearDamage();
+}
+
+uint8_t Toolkit::WaitKeyOrClick() {
+  Flush();
+  return console_.ReadKey();
+}
+
+bool Toolkit::KeyPressed() {
+  Flush();
+  return console_.KeyWaiting();
+}
+
+void Toolkit::ClearTypeAhead() { console_.ClearTypeAhead(); }
+
+void Toolkit::ResetMouse() { console_.ResetMouse(); }
+
+int Toolkit::RightButtonPresses() {
+  Flush();
+  return console_.RightPresses();
+}
+
+void Toolkit::Delay(int ms) {
+  Flush();
+  console_.Delay(ms);
+}
+
+void Toolkit::Sound(int hz) { console_.Tone(hz); }
+void Toolkit::NoSound() { console_.Tone(0); }
+void Toolkit::Bell() { console_.Bell(); }
+
+void Toolkit::AlertTone() {
+  Sound(800);
+  Delay(150);
+  Sound(600);
+  Delay(100);
+  NoSound();
+}
+
+int64_t Toolkit::NowMs() { return console_.NowMs(); }
 
 }  // namespace quill

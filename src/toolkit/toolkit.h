@@ -58,6 +58,11 @@ enum class ScrollWay { Left, Right, Up, Down };
 
 constexpr int kScreenSlots = 10;
 constexpr int kMaxWindows = 10;
+// Growing boxes and windows: at most this many steps, this long each.
+constexpr int kGrowSteps = 40;
+constexpr int kGrowStepMs = 5;
+// Pause after each row step of a slide from the top or the bottom.
+constexpr int kSlideRowMs = 50;
 
 // Settings of the list widget, made by InitListWidget (see widgets.h).
 struct ListSettings {
@@ -202,6 +207,10 @@ class Toolkit {
   void PutCell(int col, int row, uint8_t ch, uint8_t attr);
   void OpenWindowImpl(int x1, int y1, int x2, int y2, int fg, int bg, int style,
                       bool growing);
+  // Message output helpers.
+  void MessageLineEnd();
+  void ScrollMessageWindowUp();
+  void WriteAtCursor(std::string_view text, size_t limit, bool lineEnd);
 
   Console& console_;
   TextScreen screen_;
@@ -210,6 +219,10 @@ class Toolkit {
   uint8_t cursorWriteAttr_ = 0x07;
   uint8_t messageAttr_ = 0x07;
   int msgX1_ = 1, msgY1_ = 1, msgX2_ = kScreenCols, msgY2_ = kScreenRows;
+  // A message line that filled the window's last column wraps only when the
+  // next character comes, and only if the cursor has not moved meanwhile.
+  bool pendingWrap_ = false;
+  CursorState wrapAt_{};
   std::array<std::optional<SavedScreen>, kScreenSlots> slots_{};
   std::vector<Window> windows_;
   ListSettings list_;
