@@ -1,30 +1,236 @@
 #include "hosts/headless/headless_host.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
 
+#include "hosts/common/process.h"
+#include "toolkit/cp437.h"
+#include "toolkit/toolkit.h"
+
 namespace quill {
+namespace {
+
+bool IsMouseCode(uint8_t code) { return code >= key::MouseUp && code <= key::LeftButton; }
+
+}  // namespace
 
 HeadlessConsole::HeadlessConsole(HeadlessOptions options)
     : opt_(std::move(options)), out_(opt_.out ? opt_.out : &std::cout) {
-  items_ = ParseKeyScript(opt_.keysText);
+  if (!opt_.keysPath.empty()) {
+    items_ = LoadKeyScript(opt_.keysPath);
+  } else {
+    items_ = ParseKeyScript(opt_.keysText);
+  }
 }
 
 Capabilities HeadlessConsole::Caps() const { return {true, 16, true, false}; }
+
 void HeadlessConsole::Present(const TextScreen& screen, uint32_t) { shown_ = screen; }
-bool HeadlessConsole::KeyWaiting() { return false; }
-uint8_t HeadlessConsole::ReadKey() { throw HeadlessStop{124}; }
-int HeadlessConsole::RightPresses() { return rightPresses_; }
-void HeadlessConsole::ClearTypeAhead() { typeAhead_.clear(); }
-void HeadlessConsole::ResetMouse() { rightPresses_ = 0; }
-void HeadlessConsole::Delay(int ms) {
-  if (ms > 0) now_ += ms;
+
+// --- The script -----------------------------------------------------------
+
+void HeadlessConsole::Take(const ScriptItem& item) {
+  if (item.kind == ScriptItem::Kind::Key) keyTakenCheck_ = check_;
+  ++next_;
 }
+
+void HeadlessConsole::PushKey(const ScriptItem& item) {
+  typeAhead_.push_back(item.code);
+  if (item.rightClick) ++rightPresses_;
+}
+
+void HeadlessConsole::Deliver(int64_t until, bool atCheck) {
+  while (next_ < items_.size()) {
+    const ScriptItem& item = items_[next_];
+    if (!item.timed) {
+      // An untimed snap is due at the first check after the last key was
+      // taken, so it shows what that key did.
+      if (atCheck && item.kind == ScriptItem::Kind::Snap && keyTakenCheck_ < check_) {
+        Take(item);
+        takenAt_ = now_;
+        Snapshot(item.label);
+        continue;
+      }
+      return;
+    }
+    int64_t moment = MomentOf(item);
+    if (moment > until) return;
+    if (item.kind == ScriptItem::Kind::Key) {
+      Take(item);
+      takenAt_ = moment;
+      PushKey(item);
+      continue;
+    }
+    if (item.kind == ScriptItem::Kind::Snap && atCheck) {
+      Take(item);
+      takenAt_ = now_;
+      Snapshot(item.label);
+      continue;
+    }
+    return;  // the end of the script, or a snap waiting for a check
+  }
+}
+
+void HeadlessConsole::BeginCheck() {
+  ++check_;
+  Deliver(now_, true);
+  // An untimed key is pressed only into an empty type-ahead, one a check, so
+  // nothing can empty the type-ahead between its press and its reading.
+  if (!typeAhead_.empty() || next_ >= items_.size()) return;
+  const ScriptItem& item = items_[next_];
+  if (item.timed || item.kind != ScriptItem::Kind::Key || keyTakenCheck_ >= check_) return;
+  Take(item);
+  takenAt_ = now_;
+  PushKey(item);
+  Deliver(now_, false);  // timed keys due at once follow it into the type-ahead
+}
+
+void HeadlessConsole::AdvanceTo(int64_t t) {
+  if (t <= now_) return;
+  if (t > opt_.maxTimeMs) {
+    Deliver(opt_.maxTimeMs, false);
+    now_ = std::max(now_, opt_.maxTimeMs);
+    Stop("max-time");
+  }
+  Deliver(t, false);
+  now_ = t;
+}
+
+void HeadlessConsole::Stop(const std::string& label) {
+  Snapshot(label);
+  throw HeadlessStop{124};
+}
+
+// --- Input ------------------------------------------------------------------
+
+bool HeadlessConsole::KeyWaiting() {
+  BeginCheck();
+  return std::any_of(typeAhead_.begin(), typeAhead_.end(),
+                     [](uint8_t code) { return !IsMouseCode(code); });
+}
+
+int HeadlessConsole::RightPresses() {
+  BeginCheck();
+  return rightPresses_;
+}
+
+uint8_t HeadlessConsole::ReadKey() {
+  BeginCheck();
+  while (typeAhead_.empty()) {
+    if (next_ >= items_.size()) Stop("end-of-input");
+    const ScriptItem& item = items_[next_];
+    if (!item.timed) {
+      // Only reached for an item the check could not take; take it now.
+      Take(item);
+      takenAt_ = now_;
+      if (item.kind == ScriptItem::Kind::Snap) {
+        Snapshot(item.label);
+      } else {
+        PushKey(item);
+      }
+      continue;
+    }
+    // Nothing to read before the next item's moment: the clock jumps there.
+    AdvanceTo(MomentOf(item));
+    if (item.kind == ScriptItem::Kind::End) Stop("end-of-input");
+    Deliver(now_, true);
+  }
+  uint8_t code = typeAhead_.front();
+  typeAhead_.pop_front();
+  return code;
+}
+
+void HeadlessConsole::ClearTypeAhead() { typeAhead_.clear(); }
+
+void HeadlessConsole::ResetMouse() {
+  rightPresses_ = 0;
+  std::erase_if(typeAhead_, IsMouseCode);
+}
+
+// --- Time, sound, commands ----------------------------------------------------
+
+void HeadlessConsole::Delay(int ms) {
+  if (ms > 0) AdvanceTo(now_ + ms);
+}
+
 int64_t HeadlessConsole::NowMs() { return now_; }
-void HeadlessConsole::Tone(int) {}
-void HeadlessConsole::Bell() {}
-void HeadlessConsole::RunCommand(const std::string&, const std::string&, const CommandOutput&) {}
-void HeadlessConsole::Snapshot(const std::string&) {}
-void HeadlessConsole::Finish(int) {}
-void HeadlessConsole::Emit(const std::string& line) { *out_ << line << '\n'; }
+
+void HeadlessConsole::Tone(int hz) {
+  hz = std::max(hz, 0);
+  if (hz == toneHz_) return;  // only starts and stops are heard
+  toneHz_ = hz;
+  nlohmann::ordered_json ev;
+  ev["event"] = "sound";
+  ev["t"] = now_;
+  ev["hz"] = hz;
+  Emit(ev);
+}
+
+void HeadlessConsole::Bell() {
+  nlohmann::ordered_json ev;
+  ev["event"] = "bell";
+  ev["t"] = now_;
+  Emit(ev);
+}
+
+void HeadlessConsole::RunCommand(const std::string& commandLine, const std::string& workDir,
+                                 const CommandOutput& output) {
+  nlohmann::ordered_json ev;
+  ev["event"] = "run";
+  ev["t"] = now_;
+  // The lesson's bytes are code page 437, shown like the screen's.
+  ev["command"] = Cp437ToUtf8(commandLine);
+  Emit(ev);
+  if (!opt_.noCommands) RunHostCommand(commandLine, workDir, output);
+}
+
+// --- Output -------------------------------------------------------------------
+
+void HeadlessConsole::Snapshot(const std::string& label) {
+  nlohmann::ordered_json ev;
+  ev["event"] = "snap";
+  ev["t"] = now_;
+  ev["label"] = label;
+  const CursorState& cur = shown_.Cursor();
+  ev["cursor"] = {cur.col, cur.row};
+  ev["cursorVisible"] = cur.visible;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  nlohmann::ordered_json text = nlohmann::ordered_json::array();
+  nlohmann::ordered_json attr = nlohmann::ordered_json::array();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string t, a;
+    t.reserve(kScreenCols);
+    a.reserve(2 * kScreenCols);
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell& c = shown_.At(col, row);
+      AppendUtf8(t, Cp437ToUnicode(c.ch));
+      a += kHex[c.attr >> 4];
+      a += kHex[c.attr & 15];
+    }
+    text.push_back(std::move(t));
+    attr.push_back(std::move(a));
+  }
+  ev["text"] = std::move(text);
+  ev["attr"] = std::move(attr);
+  Emit(ev);
+}
+
+void HeadlessConsole::Finish(int exitCode) {
+  if (finished_) return;
+  finished_ = true;
+  Tone(0);  // the speaker is given back silent
+  Snapshot("exit");
+  nlohmann::ordered_json ev;
+  ev["event"] = "exit";
+  ev["t"] = now_;
+  ev["code"] = exitCode;
+  Emit(ev);
+}
+
+void HeadlessConsole::Emit(const nlohmann::ordered_json& event) {
+  *out_ << event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  out_->flush();
+}
 
 }  // namespace quill

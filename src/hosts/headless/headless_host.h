@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "hosts/headless/key_script.h"
 #include "toolkit/console.h"
 #include "toolkit/screen.h"
@@ -57,16 +59,35 @@ class HeadlessConsole : public Console {
   int64_t Now() const { return now_; }
 
  private:
-  void Emit(const std::string& line);
+  // One input check: delivers what is due, then may press the next untimed
+  // item when the type-ahead is empty.
+  void BeginCheck();
+  // Puts the timed keys whose moments fall at or before `until` into the
+  // type-ahead. At a check (`atCheck`) it also prints the snaps that are due;
+  // elsewhere it stops at a snap.
+  void Deliver(int64_t until, bool atCheck);
+  int64_t MomentOf(const ScriptItem& item) const { return takenAt_ + item.waitMs; }
+  // Marks the next item taken.
+  void Take(const ScriptItem& item);
+  void PushKey(const ScriptItem& item);
+  // Moves the clock to `t`; past max-time the run stops there.
+  void AdvanceTo(int64_t t);
+  [[noreturn]] void Stop(const std::string& label);
+  void Emit(const nlohmann::ordered_json& event);
 
   HeadlessOptions opt_;
   std::ostream* out_;
   std::vector<ScriptItem> items_;
-  size_t next_ = 0;
+  size_t next_ = 0;          // the next item not yet taken
   int64_t now_ = 0;
+  int64_t takenAt_ = 0;      // when the previous item was taken
+  uint64_t check_ = 0;       // number of the current input check
+  uint64_t keyTakenCheck_ = 0;  // check at (or after) which the last key was taken
   TextScreen shown_;
   std::deque<uint8_t> typeAhead_;
   int rightPresses_ = 0;
+  int toneHz_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace quill

@@ -1,7 +1,262 @@
 #include "hosts/headless/key_script.h"
 
-namespace quill {
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 
-std::vector<ScriptItem> ParseKeyScript(std::string_view) { return {}; }
+#include "toolkit/cp437.h"
+#include "toolkit/toolkit.h"
+
+namespace quill {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  uint8_t code;
+};
+
+constexpr std::array<NamedKey, 25> kKeyNames{{
+    {"Enter", key::Enter}, {"Esc", key::Esc},   {"Space", key::Space},
+    {"Tab", key::Tab},     {"Backspace", key::Backspace},
+    {"Up", key::Up},       {"Down", key::Down}, {"Left", key::Left},
+    {"Right", key::Right}, {"Home", key::Home}, {"End", key::End},
+    {"PgUp", key::PgUp},   {"PgDn", key::PgDn}, {"Ins", key::Ins},
+    {"Del", key::Del},     {"F1", key::F1},     {"F2", key::F1 + 1},
+    {"F3", key::F1 + 2},   {"F4", key::F1 + 3}, {"F5", key::F1 + 4},
+    {"F6", key::F1 + 5},   {"F7", key::F1 + 6}, {"F8", key::F1 + 7},
+    {"F9", key::F1 + 8},   {"F10", key::F10},
+}};
+
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Splits "word rest" at the first blank; rest keeps its inner blanks.
+std::pair<std::string_view, std::string_view> SplitWord(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && !IsBlank(s[i])) ++i;
+  std::string_view word = s.substr(0, i);
+  std::string_view rest = s.substr(i);
+  if (!rest.empty()) rest.remove_prefix(1);  // the one separating blank
+  return {word, rest};
+}
+
+// Decodes one UTF-8 character at `pos`; none when the bytes are not UTF-8.
+std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& pos) {
+  auto b0 = static_cast<unsigned char>(s[pos]);
+  int len;
+  char32_t c;
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    len = 2;
+    c = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3;
+    c = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4;
+    c = b0 & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (pos + len > s.size()) return std::nullopt;
+  for (int i = 1; i < len; ++i) {
+    auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  pos += len;
+  return c;
+}
+
+std::string Describe(char32_t c) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+  std::string out = hex;
+  if (c >= 0x20 && c != 0x7F) {
+    out += " \"";
+    AppendUtf8(out, c);
+    out += '"';
+  }
+  return out;
+}
+
+std::optional<int64_t> ParseCount(std::string_view s, int64_t max) {
+  if (s.empty()) return std::nullopt;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v < 0 || v > max) return std::nullopt;
+  return v;
+}
+
+class Parser {
+ public:
+  std::vector<ScriptItem> Run(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // byte-order mark
+    int lineNo = 0;
+    while (!text.empty()) {
+      size_t nl = text.find('\n');
+      std::string_view line = text.substr(0, nl);
+      text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+      ++lineNo;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      Line(line, lineNo);
+    }
+    if (pendingWait_) {
+      ScriptItem end;
+      end.kind = ScriptItem::Kind::End;
+      end.timed = true;
+      end.waitMs = waitMs_;
+      end.line = waitLine_;
+      items_.push_back(end);
+    }
+    return std::move(items_);
+  }
+
+ private:
+  [[noreturn]] void Fail(int lineNo, const std::string& what) {
+    throw KeyScriptError("key script line " + std::to_string(lineNo) + ": " + what);
+  }
+
+  void Push(ScriptItem item, int lineNo) {
+    item.line = lineNo;
+    if (pendingWait_) {
+      item.timed = true;
+      item.waitMs = waitMs_;
+      pendingWait_ = false;
+      waitMs_ = 0;
+    }
+    items_.push_back(std::move(item));
+  }
+
+  void PushKey(uint8_t code, int lineNo, bool rightClick = false) {
+    ScriptItem item;
+    item.kind = ScriptItem::Kind::Key;
+    item.code = code;
+    item.rightClick = rightClick;
+    Push(std::move(item), lineNo);
+  }
+
+  void Line(std::string_view raw, int lineNo) {
+    // Every line must be UTF-8, comments included, so a wrongly encoded
+    // file is caught rather than half read.
+    for (size_t pos = 0; pos < raw.size();) {
+      if (!DecodeUtf8(raw, pos)) Fail(lineNo, "not valid UTF-8 text");
+    }
+    std::string_view line = Trim(raw);
+    if (line.empty() || line.front() == '#') return;
+    auto [word, rest] = SplitWord(line);
+
+    if (SameWord(word, "type")) {
+      // The text is everything after "type " as written, blanks included.
+      std::string_view lead = raw.substr(raw.find_first_not_of(" \t"));
+      std::string_view typed = SplitWord(lead).second;
+      if (typed.empty()) Fail(lineNo, "\"type\" needs the text to type");
+      for (size_t pos = 0; pos < typed.size();) {
+        char32_t c = *DecodeUtf8(typed, pos);
+        std::optional<uint8_t> code =
+            c == U'\t' ? std::optional<uint8_t>(key::Tab) : UnicodeToCp437(c);
+        if (!code) Fail(lineNo, "the character " + Describe(c) + " has no code page 437 code");
+        PushKey(*code, lineNo);
+      }
+      return;
+    }
+    rest = Trim(rest);
+    if (SameWord(word, "code")) {
+      auto n = ParseCount(rest, 255);
+      if (!n) Fail(lineNo, "\"code\" needs a KeyCode from 0 to 255, not \"" + std::string(rest) + "\"");
+      PushKey(static_cast<uint8_t>(*n), lineNo);
+      return;
+    }
+    if (SameWord(word, "wait")) {
+      // At most about 31 years of virtual time, so sums cannot overflow.
+      auto n = ParseCount(rest, int64_t{1} << 40);
+      if (!n) Fail(lineNo, "\"wait\" needs a whole number of milliseconds, not \"" + std::string(rest) + "\"");
+      if (!pendingWait_) waitLine_ = lineNo;
+      pendingWait_ = true;
+      waitMs_ += *n;
+      return;
+    }
+    if (SameWord(word, "snap")) {
+      ScriptItem item;
+      item.kind = ScriptItem::Kind::Snap;
+      item.label = std::string(rest);
+      Push(std::move(item), lineNo);
+      return;
+    }
+    if (SameWord(word, "mouse")) {
+      static constexpr std::array<NamedKey, 4> kMoves{{{"up", key::MouseUp},
+                                                       {"down", key::MouseDown},
+                                                       {"left", key::MouseLeft},
+                                                       {"right", key::MouseRight}}};
+      for (const NamedKey& m : kMoves) {
+        if (SameWord(rest, m.name)) return PushKey(m.code, lineNo);
+      }
+      Fail(lineNo, "\"mouse\" needs up, down, left or right, not \"" + std::string(rest) + "\"");
+    }
+    if (SameWord(word, "click")) {
+      if (SameWord(rest, "left")) return PushKey(key::LeftButton, lineNo);
+      if (SameWord(rest, "right")) return PushKey(key::RightButton, lineNo, true);
+      Fail(lineNo, "\"click\" needs left or right, not \"" + std::string(rest) + "\"");
+    }
+    if (rest.empty()) {
+      for (const NamedKey& k : kKeyNames) {
+        if (SameWord(word, k.name)) return PushKey(k.code, lineNo);
+      }
+    }
+    Fail(lineNo, "\"" + std::string(line) +
+                     "\" is not a key name, type, code, mouse, click, wait or snap");
+  }
+
+  std::vector<ScriptItem> items_;
+  bool pendingWait_ = false;
+  int64_t waitMs_ = 0;
+  int waitLine_ = 0;
+};
+
+}  // namespace
+
+std::vector<ScriptItem> ParseKeyScript(std::string_view text) { return Parser().Run(text); }
+
+std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
+  std::string text;
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) throw KeyScriptError("cannot read the key script from standard input");
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      throw KeyScriptError("cannot open the key script \"" + path + "\": " + std::strerror(errno));
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw KeyScriptError("cannot read the key script \"" + path + "\"");
+  }
+  return ParseKeyScript(text);
+}
 
 }  // namespace quill

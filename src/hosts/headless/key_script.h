@@ -1,5 +1,5 @@
-// The key script of a headless run: one item a line, parsed up front so a bad
-// script is reported before the lesson starts.
+// The key script of a headless run: one item a line, parsed up front so that
+// a bad script is reported before the lesson starts.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,30 @@ struct KeyScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One step of the script. `wait` lines are not items of their own: they make
+// the item after them timed (several waits in a row add up).
 struct ScriptItem {
-  enum class Kind { Key, Wait, Snap };
+  enum class Kind {
+    Key,   // a KeyCode pressed (keyboard or mouse)
+    Snap,  // a snapshot printed; delivers no key
+    End,   // a trailing wait: the script ends at its moment
+  };
   Kind kind = Kind::Key;
-  uint8_t code = 0;     // Key: the KeyCode
-  int64_t ms = 0;       // Wait: milliseconds
-  std::string label;    // Snap: the label ("" for a bare snap)
-  int line = 0;         // 1-based line of the script it came from
+  uint8_t code = 0;       // Key: the KeyCode
+  bool rightClick = false;  // Key: also counts as a right-button press
+  bool timed = false;     // a wait stands before it
+  int64_t waitMs = 0;     // timed: ms after the previous item was taken
+  std::string label;      // Snap: "" for a bare snap
+  int line = 0;           // 1-based script line it came from
   friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
 
-// Parses the whole script. Throws KeyScriptError naming the first bad line.
+// Parses the whole script (UTF-8). Throws KeyScriptError naming the first bad
+// line.
 std::vector<ScriptItem> ParseKeyScript(std::string_view text);
+
+// Reads and parses the script at `path` ("-" for standard input). Throws
+// KeyScriptError when it cannot be read or parsed.
+std::vector<ScriptItem> LoadKeyScript(const std::string& path);
 
 }  // namespace quill
