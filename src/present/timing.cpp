@@ -1,7 +1,110 @@
-// Timed waits, sound effects and host commands.
+// Timed waits, sound effects and host commands: "#D", "#N" and "#U".
 #include "present/timing.h"
 
+#include <optional>
+#include <random>
+#include <string_view>
+
+#include "toolkit/cp437.h"
+#include "toolkit/text.h"
+
 namespace quill {
+
+namespace {
+
+constexpr int kWaitStepMs = 100;
+constexpr std::size_t kCommandPartMax = 40;
+
+void PlayTone(Toolkit& tk, int hz, int ms) {
+  tk.Sound(hz);
+  tk.Delay(ms);
+  tk.NoSound();
+}
+
+// Turns a host command's output into screen bytes as it arrives. Output of
+// today's programs is UTF-8: each complete sequence becomes its code page 437
+// glyph ('?' when the glyph has none). Bytes that are not UTF-8 (a program
+// writing code page 437 itself) are shown as they are. A sequence cut between
+// two chunks waits for the rest. Tabs become blanks to the next multiple of 8.
+class CommandOutputWriter {
+ public:
+  explicit CommandOutputWriter(Toolkit& tk) : tk_(tk) {}
+
+  void Write(std::string_view chunk) {
+    std::string text;
+    for (char ch : chunk) {
+      auto b = static_cast<unsigned char>(ch);
+      if (!pending_.empty()) {
+        if ((b & 0xC0) == 0x80) {
+          pending_ += ch;
+          if (pending_.size() == need_) FinishSequence(text);
+          continue;
+        }
+        text += pending_;  // broken sequence: its bytes as they are
+        pending_.clear();
+      }
+      if (b < 0x80) {
+        if (b == '\t') {
+          Emit(text);
+          int spaces = 8 - (tk_.CursorColumn() - 1) % 8;
+          text.assign(static_cast<std::size_t>(spaces), ' ');
+          Emit(text);
+        } else {
+          text += ch;
+        }
+      } else if ((b & 0xE0) == 0xC0 || (b & 0xF0) == 0xE0 || (b & 0xF8) == 0xF0) {
+        need_ = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+        pending_ = std::string(1, ch);
+      } else {
+        text += ch;
+      }
+    }
+    Emit(text);
+  }
+
+  // The command has ended: an unfinished sequence is shown as it is.
+  void Finish() {
+    std::string text;
+    text.swap(pending_);
+    Emit(text);
+  }
+
+ private:
+  void FinishSequence(std::string& text) {
+    if (std::optional<std::string> converted = Utf8ToCp437(pending_)) {
+      text += *converted;
+    } else if (IsValidSequence(pending_)) {
+      text += '?';  // a character the screen has no glyph for
+    } else {
+      text += pending_;
+    }
+    pending_.clear();
+  }
+
+  // A complete sequence that is well-formed UTF-8 (not overlong, no
+  // surrogate, within Unicode).
+  static bool IsValidSequence(std::string_view seq) {
+    auto lead = static_cast<unsigned char>(seq[0]);
+    char32_t c = seq.size() == 2 ? lead & 0x1F : seq.size() == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t k = 1; k < seq.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(seq[k]) & 0x3F);
+    char32_t min = seq.size() == 2 ? 0x80 : seq.size() == 3 ? 0x800 : 0x10000;
+    return c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  }
+
+  void Emit(std::string& text) {
+    if (text.empty()) return;
+    tk_.MessageWrite(text);
+    tk_.Flush();
+    text.clear();
+  }
+
+  Toolkit& tk_;
+  std::string pending_;
+  std::size_t need_ = 0;
+};
+
+}  // namespace
 
 bool RightButtonPressed(LessonState& s) {
   bool pressed = s.tk.RightButtonPresses() >= 1;
@@ -10,16 +113,78 @@ bool RightButtonPressed(LessonState& s) {
 }
 
 void TimedWait(LessonState& s, int32_t ms) {
-  s.tk.ResetMouse();
-  for (int32_t counter = 1; counter < ms / 100; ++counter) s.tk.Delay(100);
-  s.tk.ResetMouse();
+  Toolkit& tk = s.tk;
+  tk.ResetMouse();
+  int32_t counter = 1;
+  while (counter < ms / kWaitStepMs) {
+    tk.Delay(kWaitStepMs);
+    ++counter;
+    if (tk.MousePresent() && RightButtonPressed(s)) break;
+    if (tk.KeyPressed()) {
+      tk.WaitKeyOrClick();  // read and thrown away
+      break;
+    }
+  }
+  tk.ResetMouse();
 }
 
-void CheerSound(LessonState&) {}
-void BuzzSound(LessonState&) {}
-void DelayCommand(LessonState&) {}
-void SoundCommand(LessonState&) {}
-void DosCommand(LessonState&) {}
-void RunDosCommand(LessonState&, const std::string&) {}
+void CheerSound(LessonState& s) {
+  Toolkit& tk = s.tk;
+  // Seeded from the console clock at every use, so a run on the virtual
+  // clock plays the same pitches every time.
+  std::mt19937 gen(static_cast<std::mt19937::result_type>(tk.NowMs()));
+  for (int i = 0; i < 10; ++i) {
+    PlayTone(tk, 300 + static_cast<int>(gen() % 200), 80);
+    tk.Delay(50);
+  }
+}
+
+void BuzzSound(LessonState& s) {
+  Toolkit& tk = s.tk;
+  for (int i = 0; i < 40; ++i) {
+    PlayTone(tk, 200, 2);
+    tk.Delay(20);
+  }
+}
+
+void DelayCommand(LessonState& s) {
+  s.tk.ClearTypeAhead();
+  double seconds = ParseReal(s.CurrentLine);
+  s.CurrentLine = FormatReal(seconds * 1000.0, 0);
+  TimedWait(s, ParseLong(s.CurrentLine));
+}
+
+void SoundCommand(LessonState& s) {
+  if (s.CurrentLine.empty()) return;
+  char letter = s.CurrentLine[0];
+  s.CurrentLine.erase(0, 1);
+  switch (letter) {
+    case 'E': CheerSound(s); break;
+    case 'D': BuzzSound(s); break;
+    case 'C': s.tk.AlertTone(); break;
+    case 'B': s.tk.MessageWrite("\a"); break;
+    default: break;
+  }
+}
+
+void DosCommand(LessonState& s) {
+  const std::string& rest = s.CurrentLine;
+  std::size_t comma = rest.find(',');
+  std::string program = rest.substr(0, comma);
+  std::string parameters = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+  if (program.size() > kCommandPartMax) program.resize(kCommandPartMax);
+  if (parameters.size() > kCommandPartMax) parameters.resize(kCommandPartMax);
+  s.CurrentLine = program + " " + parameters;
+  RunDosCommand(s, s.CurrentLine);
+}
+
+void RunDosCommand(LessonState& s, const std::string& commandLine) {
+  Toolkit& tk = s.tk;
+  tk.Flush();  // the page is on the screen while the command runs
+  CommandOutputWriter writer(tk);
+  tk.Host().RunCommand(commandLine, s.dir.string(),
+                       [&writer](std::string_view chunk) { writer.Write(chunk); });
+  writer.Finish();
+}
 
 }  // namespace quill
