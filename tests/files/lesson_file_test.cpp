@@ -1,0 +1,210 @@
+// The file layer: case-blind lookup, the checked byte handle, the text
+// handle's line ends and the kind signature.
+#include "files/lesson_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/chapter_writer.h"
+
+namespace quill {
+namespace {
+
+using test::TempLesson;
+
+int CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(FindLessonFile, MatchesExactlyFirstThenBlindToCase) {
+  TempLesson lesson;
+  for (const char* name : {"$YK.BIN", "Screens.Scr", "animals.qiz", "exact.txt", "EXACT.TXT", "Mixed.Mnu"})
+    lesson.Write(name, "x");
+  std::filesystem::create_directory(lesson.Dir() / "folder.chp");
+
+  struct Case {
+    std::string query;
+    std::string found;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"$yk.bin", "$YK.BIN"},
+      {"$YK.BIN", "$YK.BIN"},
+      {"SCREENS.SCR", "Screens.Scr"},
+      {"ANIMALS.QIZ", "animals.qiz"},
+      {"exact.txt", "exact.txt"},
+      {"EXACT.TXT", "EXACT.TXT"},
+      {"Exact.Txt", "EXACT.TXT"},  // two candidates: the first in name order
+      {"C:\\LESSONS\\mixed.mnu", "Mixed.Mnu"},
+      {"a/b/MIXED.MNU", "Mixed.Mnu"},
+      {"../animals.qiz", "animals.qiz"},  // only the name part: never outside the folder
+      {"folder.chp", ""},                  // a directory is no lesson file
+      {"missing.bin", ""},
+      {"", ""},
+      {"..", ""},
+      {"C:", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("query \"" + c.query + "\"");
+    auto found = FindLessonFile(lesson.Dir(), c.query);
+    if (c.found.empty()) {
+      EXPECT_FALSE(found.has_value()) << found->string();
+    } else {
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(*found, lesson.Dir() / c.found);
+    }
+  }
+}
+
+TEST(FindLessonFile, MissingFolderFindsNothing) {
+  EXPECT_FALSE(FindLessonFile("/nonexistent/quill/folder", "x.bin").has_value());
+}
+
+TEST(ByteFile, ReadsLittleEndianSignedNumbers) {
+  TempLesson lesson;
+  auto path = lesson.Write("n.bin", std::string("\x34\x12\xFE\xFF\x78\x56\x34\x12\xFF\xFF\xFF\xFF\x07", 13));
+  ByteFile f;
+  f.Open(path);
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.Size(), 13);
+  EXPECT_EQ(f.ReadInt16(), 0x1234);
+  EXPECT_EQ(f.ReadInt16(), -2);
+  EXPECT_EQ(f.ReadInt32(), 0x12345678);
+  EXPECT_EQ(f.ReadInt32(), -1);
+  EXPECT_FALSE(f.AtEnd());
+  EXPECT_EQ(f.ReadByte(), 7);
+  EXPECT_TRUE(f.AtEnd());
+  f.Seek(4);
+  EXPECT_EQ(f.Position(), 4);
+  EXPECT_THAT(f.Read(2), testing::ElementsAre(0x78, 0x56));
+}
+
+TEST(ByteFile, EveryFailureHasItsNumber) {
+  TempLesson lesson;
+  auto path = lesson.Write("five.bin", "12345");
+  std::filesystem::create_directory(lesson.Dir() / "dir.bin");
+
+  ByteFile f;
+  f.Open(path);
+  EXPECT_EQ(CodeOf([&] { f.Seek(6); }), ioerr::ReadPastEnd);
+  EXPECT_EQ(CodeOf([&] { f.Seek(-1); }), ioerr::ReadPastEnd);
+  f.Seek(5);  // the end itself is a position
+  EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::ReadPastEnd);
+  f.Seek(3);
+  EXPECT_EQ(CodeOf([&] { f.ReadInt32(); }), ioerr::ReadPastEnd);
+  EXPECT_EQ(f.Position(), 3) << "a failed read consumes nothing";
+  EXPECT_EQ(CodeOf([&] { f.Read(3); }), ioerr::ReadPastEnd);
+
+  f.Close();
+  f.Close();  // closing twice is harmless
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::FileNotOpen);
+  EXPECT_EQ(CodeOf([&] { f.Seek(0); }), ioerr::FileNotOpen);
+  EXPECT_EQ(CodeOf([&] { f.Position(); }), ioerr::FileNotOpen);
+  EXPECT_EQ(CodeOf([&] { f.AtEnd(); }), ioerr::FileNotOpen);
+
+  EXPECT_EQ(CodeOf([&] { f.Open(lesson.Dir() / "none.bin"); }), ioerr::FileNotFound);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(CodeOf([&] { f.Open(lesson.Dir() / "dir.bin"); }), ioerr::AccessDenied);
+  EXPECT_EQ(CodeOf([&] { f.Open("/dev/null"); }), ioerr::AccessDenied);
+}
+
+TEST(ByteFile, ReopenAfterTheFileVanishedIsNotFound) {
+  TempLesson lesson;
+  auto path = lesson.Write("gone.bin", "abc");
+  ByteFile f;
+  f.Open(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(f.ReadByte(), 'a');  // the open handle still reads
+  f.Close();
+  EXPECT_EQ(CodeOf([&] { f.Open(path); }), ioerr::FileNotFound);
+}
+
+TEST(ReadKindSignature, LengthByteThreeThenThreeLetters) {
+  TempLesson lesson;
+  struct Case {
+    std::string bytes;
+    std::string kind;
+  };
+  const std::vector<Case> cases = {
+      {std::string("\x03" "CHP", 4) + "rest", "CHP"},
+      {std::string("\x03" "MNU", 4), "MNU"},
+      {std::string("\x03" "chp", 4), "chp"},
+      {std::string("\x04" "CHP", 4), ""},
+      {"#T Title\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(ReadKindSignature(lesson.Write("k.dat", c.bytes)), c.kind);
+  }
+  EXPECT_EQ(CodeOf([&] { ReadKindSignature(lesson.Write("short.dat", "\x03" "CH")); }),
+            ioerr::ReadPastEnd);
+  EXPECT_EQ(CodeOf([&] { ReadKindSignature(lesson.Dir() / "none.dat"); }), ioerr::FileNotFound);
+}
+
+std::vector<std::string> AllLines(TextFile& f, size_t max = 120) {
+  std::vector<std::string> lines;
+  for (int guard = 0; !f.AtEnd() && guard < 1000; ++guard) lines.push_back(f.ReadLine(max));
+  return lines;
+}
+
+TEST(TextFile, LineEndsAndTheEndOfFileMark) {
+  TempLesson lesson;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\n\n", {"a", ""}},
+      {"\n", {""}},
+      {"one\r\ntwo\x1a" "three\r\n", {"one", "two"}},
+      {"\x1a" "hidden\n", {}},
+      {"a\r\x1a\n", {"a"}},
+      {"tab\there \x88\xff\x01 ~H|x|\n", {"tab\there \x88\xff\x01 ~H|x|"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    TextFile f;
+    f.Open(lesson.Write("t.chp", c.bytes));
+    EXPECT_EQ(AllLines(f), c.lines);
+    EXPECT_EQ(f.ReadLine(120), "") << "reading at the end gives an empty line";
+  }
+}
+
+TEST(TextFile, OverLongLinesKeepTheirStart) {
+  TempLesson lesson;
+  std::string exact(120, 'e');
+  std::string longer = std::string(120, 'a') + std::string(30, 'b');
+  TextFile f;
+  f.Open(lesson.Write("long.chp", exact + "\r\n" + longer + "\r\nnext\r\n" + longer));
+  EXPECT_EQ(AllLines(f), (std::vector<std::string>{exact, std::string(120, 'a'), "next",
+                                                   std::string(120, 'a')}));
+}
+
+TEST(TextFile, ClosedOrMissing) {
+  TempLesson lesson;
+  TextFile f;
+  EXPECT_EQ(CodeOf([&] { f.ReadLine(120); }), ioerr::FileNotOpen);
+  EXPECT_EQ(CodeOf([&] { f.AtEnd(); }), ioerr::FileNotOpen);
+  EXPECT_EQ(CodeOf([&] { f.Open(lesson.Dir() / "none.chp"); }), ioerr::FileNotFound);
+  f.Open(lesson.Write("x.chp", "x\n"));
+  f.Close();
+  EXPECT_EQ(CodeOf([&] { f.ReadLine(120); }), ioerr::FileNotOpen);
+}
+
+}  // namespace
+}  // namespace quill
