@@ -45,8 +45,9 @@ void HeadlessConsole::Deliver(int64_t until, bool atCheck) {
     const ScriptItem& item = items_[next_];
     if (!item.timed) {
       // An untimed snap is due at the first check after the last key was
-      // taken, so it shows what that key did.
-      if (atCheck && item.kind == ScriptItem::Kind::Snap && keyTakenCheck_ < check_) {
+      // taken and read, so it shows what that key did.
+      if (atCheck && item.kind == ScriptItem::Kind::Snap && keyTakenCheck_ < check_ &&
+          typeAhead_.empty()) {
         Take(item);
         takenAt_ = now_;
         Snapshot(item.label);
