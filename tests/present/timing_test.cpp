@@ -292,6 +292,33 @@ TEST(DosCommand, OutputAppearsAtTheCursorAndStays) {
   EXPECT_EQ(l.tk.CursorColumn(), 1);
 }
 
+TEST(DosCommand, OutputBytesBecomeScreenCodes) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"caf\xC3\xA9"}, "caf\x82"},
+      {{"\xE2\x96", "\x88", "x"}, "\xDBx"},     // █ split over chunks
+      {{"\xE2\x94" "A"}, "\xE2\x94" "A"},       // broken sequence: bytes as they are
+      {{"\xC3"}, "\xC3"},                      // cut off at the end
+      {{"\xE4\xB8\xAD!"}, "?!"},               // no glyph
+      {{"\xC0\xA0"}, "\xC0\xA0"},               // overlong: not UTF-8
+      {{"\xB0\xB1\xB2"}, "\xB0\xB1\xB2"},       // code page 437 output
+  };
+  for (const Case& c : cases) {
+    Lesson l;
+    l.console.outputChunks = c.chunks;
+    RunDosCommand(l.s, "x ");
+    std::string all;
+    for (const std::string& ch : c.chunks) all += ch;
+    EXPECT_EQ(RowText(l.tk.Screen(), 1, 1, static_cast<int>(c.shown.size())), c.shown)
+        << "output " << testing::PrintToString(all);
+    EXPECT_EQ(l.tk.CursorColumn(), static_cast<int>(c.shown.size()) + 1)
+        << "output " << testing::PrintToString(all);
+  }
+}
+
 TEST(DosCommand, TabsExpandToTheNextStop) {
   Lesson l;
   l.tk.MoveCursor(1, 1);

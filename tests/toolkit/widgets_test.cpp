@@ -263,6 +263,36 @@ TEST(Menu, CloseAfterGivesBackWhatLayBeneath) {
   EXPECT_EQ(s.tk.CursorRow(), 6);
 }
 
+TEST(Menu, TooLargeForTheScreenIsClippedAndGivenBack) {
+  std::vector<std::string> tall;
+  for (int i = 1; i <= 30; ++i) tall.push_back("Chapter " + std::to_string(i));
+  struct Case {
+    const char* what;
+    MenuRecord menu;
+  };
+  const Case cases[] = {
+      {"two columns of 40", Menu({std::string(40, 'a'), std::string(40, 'b'), "QUIT"}, 2)},
+      {"30 rows", Menu(tall, 1)},
+      {"30 rows with shadow at the right", [&] {
+         MenuRecord m = Menu(tall, 1);
+         m.boxStyle = 8;
+         m.left = 80;
+         m.top = 25;
+         return m;
+       }()},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.tk.PutText(1, 25, 4, 2, std::string(80, '#'));
+    const auto before = s.tk.Screen().Cells();
+    s.console.keys = {End, Enter};
+    int choice = 1, exitCode = 0;
+    ShowMenu(s.tk, c.menu, true, choice, exitCode);
+    EXPECT_EQ(choice, static_cast<int>(c.menu.items.size())) << c.what;
+    EXPECT_EQ(s.tk.Screen().Cells(), before) << c.what;
+  }
+}
+
 TEST(Menu, NoItemsEndsAtOnce) {
   Screen s;
   const auto before = s.tk.Screen().Cells();
