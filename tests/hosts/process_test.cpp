@@ -1,0 +1,165 @@
+#include "hosts/common/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace quill {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status;
+  std::string output;
+};
+
+Ran RunLine(const std::string& line, const std::string& dir = "") {
+  Ran r{0, ""};
+  r.status = RunHostCommand(line, dir, [&r](std::string_view chunk) { r.output.append(chunk); });
+  return r;
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("COMSPEC");
+    dir_ = fs::temp_directory_path() / ("quill-process-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    unsetenv("COMSPEC");
+    fs::remove_all(dir_);
+  }
+  // A small interpreter that prints its argument count and each argument.
+  std::string WriteArgsScript() {
+    fs::path p = dir_ / "comspec.sh";
+    std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$#\"\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n";
+    chmod(p.c_str(), 0755);
+    return p.string();
+  }
+  fs::path dir_;
+};
+
+TEST_F(ProcessTest, ShellRunsTheLineWithMergedOutputAndStatus) {
+  struct Case {
+    std::string line;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"echo out; echo err 1>&2", 0, "out\nerr\n"},
+      {"exit 3", 3, ""},
+      {"printf 'a|b' | tr '|' '-'", 0, "a-b"},
+      // Standard input is /dev/null: cat ends at once instead of waiting.
+      {"cat; echo after", 0, "after\n"},
+      {"kill -TERM $$", 128 + 15, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Ran r = RunLine(c.line);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.output, c.output);
+  }
+}
+
+TEST_F(ProcessTest, RunsInTheWorkDirectory) {
+  Ran r = RunLine("pwd", dir_.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(fs::canonical(r.output.substr(0, r.output.size() - 1)), fs::canonical(dir_));
+}
+
+TEST_F(ProcessTest, ComspecGetsSlashCAndTheLineAsTwoArguments) {
+  setenv("COMSPEC", WriteArgsScript().c_str(), 1);
+  struct Case {
+    std::string line;
+    std::string output;
+  } cases[] = {
+      {"DIR /W", "2\n[/c]\n[DIR /W]\n"},
+      {"CHKDSK ", "2\n[/c]\n[CHKDSK ]\n"},
+      // The line is one argument: nothing in it is seen by a second shell.
+      {"echo a; echo $HOME > x", "2\n[/c]\n[echo a; echo $HOME > x]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Ran r = RunLine(c.line, dir_.string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, c.output);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+TEST_F(ProcessTest, FailuresReturnWithoutThrowing) {
+  Ran missing = RunLine("no_such_command_quill_xyz");
+  EXPECT_EQ(missing.status, 127);
+  EXPECT_NE(missing.output.find("not found"), std::string::npos) << missing.output;
+
+  EXPECT_EQ(RunLine("echo x", (dir_ / "no-such-dir").string()).status, -1);
+
+  setenv("COMSPEC", (dir_ / "no-such-interpreter").c_str(), 1);
+  Ran noInterpreter = RunLine("DIR");
+  EXPECT_EQ(noInterpreter.status, -1);
+  EXPECT_EQ(noInterpreter.output, "");
+
+  // An empty COMSPEC counts as none.
+  setenv("COMSPEC", "", 1);
+  EXPECT_EQ(RunLine("echo sh").output, "sh\n");
+}
+
+TEST_F(ProcessTest, ReceiverThatThrowsDoesNotStopTheCommand) {
+  int calls = 0;
+  int status = RunHostCommand("echo one; echo done > marker", dir_.string(),
+                              [&calls](std::string_view) {
+                                ++calls;
+                                throw std::runtime_error("receiver failed");
+                              });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(fs::exists(dir_ / "marker"));
+}
+
+TEST_F(ProcessTest, LargeOutputArrivesWholeAndInOrder) {
+  Ran r = RunLine("i=0; while [ $i -lt 3000 ]; do echo line$i; i=$((i+1)); done");
+  ASSERT_EQ(r.status, 0);
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) expected += "line" + std::to_string(i) + "\n";
+  EXPECT_EQ(r.output, expected);
+}
+
+TEST_F(ProcessTest, ReturnsWhenTheCommandEndsEvenIfItLeftAProcessHoldingTheOutput) {
+  auto t0 = std::chrono::steady_clock::now();
+  Ran r = RunLine("sleep 3 & echo started");
+  auto elapsed = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "started\n");
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+}
+
+TEST_F(ProcessTest, CommandHasNoControllingTerminal) {
+  Ran r = RunLine("if (: </dev/tty) 2>/dev/null; then echo has-tty; else echo no-tty; fi");
+  EXPECT_EQ(r.output, "no-tty\n");
+}
+
+TEST_F(ProcessTest, StopEndsARunningCommand) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  CommandStop stop;
+  stop.wakeFd = fds[0];
+  stop.shouldStop = [] { return true; };
+  auto t0 = std::chrono::steady_clock::now();
+  int status = RunHostCommand("sleep 5", "", nullptr, stop);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
+  EXPECT_EQ(status, 128 + 15);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace quill
