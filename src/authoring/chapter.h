@@ -1,0 +1,58 @@
+// Chapters: the compiled form as the toolchain reads it, and the compiler
+// from the text form.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "authoring/binary.h"
+#include "authoring/script.h"
+
+namespace quill::authoring {
+
+struct QuestionOffsets {
+  int32_t qOffset = 0;
+  int32_t cOffset = 0;
+  std::vector<int32_t> answers;  // 0..6
+};
+
+struct BodyLine {
+  std::string text;    // unshifted; a hard space stays the byte 156
+  size_t offset = 0;   // of its first byte in the file
+  size_t end = 0;      // just after its end byte
+  bool consumed = false;
+  BlockKind block = BlockKind::None;
+  Bytes blockBytes;    // the data block behind the line, as stored
+};
+
+struct CompiledChapterData {
+  std::vector<int32_t> pages;  // PageTable entries 1..P
+  int16_t highestQuestion = -1;
+  std::vector<QuestionOffsets> questions;  // 0..Q
+  size_t headerEnd = 0;
+  std::vector<BodyLine> lines;
+};
+
+// Reads a whole compiled chapter, following the blocks behind the lines that
+// read them. Malformed input is an AuthoringError naming the offset.
+CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fileName);
+
+struct CompileOptions {
+  bool utf8 = false;
+};
+
+struct CompileResult {
+  Bytes bytes;
+  std::vector<std::filesystem::path> blockFiles;  // the separate files read
+  bool appendedEnd = false;  // a "#X" line was added at the end
+  std::vector<size_t> hardSpaceLines;  // lines that got a hard space
+};
+
+// Compiles the text chapter `source` (its bytes); block files are looked up
+// in `dir`. Every refusal names the file and the line.
+CompileResult CompileChapter(const Bytes& source, const std::string& fileName, const std::filesystem::path& dir,
+                             const CompileOptions& opt = {});
+
+}  // namespace quill::authoring

@@ -1,0 +1,135 @@
+#include "authoring/info.h"
+
+#include <map>
+#include <sstream>
+
+#include "authoring/chapter.h"
+#include "authoring/errors.h"
+#include "authoring/menu_file.h"
+#include "authoring/quiz_file.h"
+#include "authoring/screen_library.h"
+#include "authoring/script.h"
+#include "authoring/topic_file.h"
+#include "files/line_codec.h"
+#include "toolkit/cp437.h"
+
+namespace quill::authoring {
+
+namespace {
+
+std::string Q(const std::string& cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
+
+const char* MarkingName(int m) {
+  switch (m) {
+    case 1: return "repeat until right";
+    case 2: return "two tries";
+    case 3: return "one try";
+    default: return "unknown";
+  }
+}
+
+void DescribeMenu(std::ostream& o, const MenuData& m) {
+  o << "  title " << Q(m.title) << "\n  headings " << Q(m.heading1) << ", " << Q(m.heading2) << "\n";
+  o << "  colours: title " << int(m.titleFg) << " on " << int(m.titleBg) << ", page " << int(m.pageBg)
+    << ", highlight " << int(m.highlightFg) << " on " << int(m.highlightBg) << ", items " << int(m.itemFg)
+    << ", box " << int(m.boxBg) << ", frame " << int(m.frameFg) << " (style " << int(m.frameStyle) << ")\n";
+  o << "  " << m.items.size() << " items, then QUIT:\n";
+  for (size_t i = 0; i < m.items.size(); ++i)
+    o << "    " << i + 1 << ". " << Q(m.items[i].caption) << " -> " << Q(m.items[i].chapter) << "\n";
+}
+
+void DescribeQuiz(std::ostream& o, const QuizData& q) {
+  o << "  title " << Q(q.title) << ", marking " << int(q.marking) << " (" << MarkingName(q.marking) << ")\n";
+  o << "  " << q.pairs.size() << " pairs (questions at column " << int(q.questionColumn) << ", answers at column "
+    << int(q.answerColumn) << "):\n";
+  for (size_t i = 0; i < q.pairs.size(); ++i)
+    o << "    " << i + 1 << ". " << Q(q.pairs[i].first) << " = " << Q(q.pairs[i].second) << "\n";
+}
+
+void DescribeTest(std::ostream& o, const TestData& t) {
+  o << "  title " << Q(t.title) << ", marking " << int(t.marking) << " (" << MarkingName(t.marking) << ")"
+    << (t.hasHint ? ", with a general hint" : "") << "\n";
+  o << "  " << t.questions.size() << " questions:\n";
+  for (size_t i = 0; i < t.questions.size(); ++i) {
+    const auto& q = t.questions[i];
+    o << "    " << i + 1 << ". " << (q.lines.empty() ? std::string("(no text)") : Q(q.lines[0]))
+      << (q.lines.size() > 1 ? " ..." : "") << "  [" << q.choices.size() << " choices, right: "
+      << Q(q.choices[0]) << (q.hasHint ? ", hint" : "") << "]\n";
+  }
+}
+
+std::string Summary(const std::vector<std::string>& lines) {
+  std::map<std::string, int> families;
+  int pages = 0, text = 0;
+  for (const auto& l : ModelScript(lines)) {
+    if (l.consumed) continue;
+    if (IsPageMark(l.text)) ++pages;
+    else if (l.text.size() >= 2 && l.text[0] == '#') families[l.text.substr(0, 2)]++;
+    else if (!l.text.empty()) ++text;
+  }
+  std::ostringstream o;
+  o << "  " << lines.size() << " lines: " << text << " text, " << pages << " page marks\n  commands:";
+  for (const auto& [f, n] : families) o << " " << f << " x" << n;
+  o << "\n";
+  return o.str();
+}
+
+}  // namespace
+
+std::string DescribeLessonFile(const Bytes& data, const std::string& fileName) {
+  std::ostringstream o;
+  std::string sig = SignatureOf(data);
+  if (sig == "CHP") {
+    auto c = ReadCompiledChapter(data, fileName);
+    o << fileName << ": compiled chapter (CHP), " << data.size() << " bytes\n";
+    o << "  page table: " << c.pages.size() << " entries";
+    for (size_t k = 0; k < c.pages.size(); ++k) o << (k % 8 == 0 ? "\n    " : " ") << k + 1 << "@" << c.pages[k];
+    o << "\n  question table: highest question " << c.highestQuestion << "\n";
+    for (size_t q = 0; q < c.questions.size(); ++q) {
+      o << "    " << q << ": @Q " << c.questions[q].qOffset << ", @C " << c.questions[q].cOffset << ", answers";
+      for (auto a : c.questions[q].answers) o << " " << a;
+      o << "\n";
+    }
+    o << "  header " << c.headerEnd << " bytes, body from " << kChapterBodyOffset << "\n";
+    std::vector<std::string> lines;
+    for (const auto& l : c.lines) lines.push_back(l.text);
+    o << Summary(lines);
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      if (c.lines[i].block != BlockKind::None)
+        o << "  line " << i + 1 << " " << Q(c.lines[i].text) << " carries a " << BlockSignature(c.lines[i].block)
+          << " block of " << c.lines[i].blockBytes.size() << " bytes\n";
+  } else if (sig == "MNU") {
+    o << fileName << ": chapter menu (MNU)\n";
+    DescribeMenu(o, ReadMenuFile(data, fileName));
+  } else if (sig == "QIZ") {
+    o << fileName << ": matching quiz (QIZ)\n";
+    DescribeQuiz(o, ReadQuizFile(data, fileName));
+  } else if (sig == "TST") {
+    o << fileName << ": multiple-choice test (TST)\n";
+    DescribeTest(o, ReadTestFile(data, fileName));
+  } else if (sig == "HLP" || sig == "HYP") {
+    auto t = ReadTopicFile(data, fileName);
+    o << fileName << ": " << (sig == "HLP" ? "help" : "hypertext") << " file (" << sig << "), " << t.entries.size()
+      << " entries\n";
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+      const auto& e = t.entries[i];
+      o << "  " << i + 1 << ". " << Q(e.word) << " at " << e.position << ": " << int(e.topic.height) << " x "
+        << int(e.topic.width) << ", " << e.topic.lines.size() << " lines\n";
+    }
+  } else if (sig == "SCR") {
+    auto lib = ReadScreenLibrary(data, fileName);
+    o << fileName << ": screen library (SCR), " << lib.screens.size() << " screens\n";
+    for (size_t i = 0; i < lib.screens.size(); ++i)
+      o << "  " << i + 1 << ". " << Q(lib.screens[i].name) << " at " << kScreenUnit * (i + 1) << "\n";
+  } else if (sig == "PRE" || sig == "PST") {
+    o << fileName << ": a \"" << sig << "\" file, which the player does not open\n";
+  } else if (!sig.empty()) {
+    FailAtOffset(fileName, 0, "unknown kind signature \"" + sig + "\"");
+  } else {
+    o << fileName << ": text chapter\n";
+    o << Summary(SplitChapterText(data, fileName, false));
+  }
+  return o.str();
+}
+
+}  // namespace quill::authoring

@@ -1,0 +1,395 @@
+#include "authoring/lint.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "authoring/binary.h"
+#include "authoring/chapter.h"
+#include "authoring/errors.h"
+#include "authoring/menu_file.h"
+#include "authoring/quiz_file.h"
+#include "authoring/screen_library.h"
+#include "authoring/script.h"
+#include "authoring/topic_file.h"
+#include "files/lesson_file.h"
+#include "files/line_codec.h"
+#include "lesson/state.h"
+#include "toolkit/text.h"
+
+namespace quill::authoring {
+
+namespace fs = std::filesystem;
+
+std::string FormatFinding(const Finding& f) {
+  std::string s = f.file;
+  if (f.line > 0) s += ":" + std::to_string(f.line);
+  return s + ": " + (f.error ? "error: " : "warning: ") + f.message;
+}
+
+namespace {
+
+// A reader's message without the file name it starts with (the finding
+// names the file already).
+std::string WithoutFile(const std::string& message, const std::string& file) {
+  if (message.rfind(file + ": ", 0) == 0) return message.substr(file.size() + 2);
+  return message;
+}
+
+class Linter {
+ public:
+  explicit Linter(fs::path dir) : dir_(std::move(dir)) {}
+
+  std::vector<Finding> Run() {
+    std::string first = LessonBaseName;
+    auto path = Locate(first);
+    if (!path) {
+      Add(first, 0, true, "the lesson has no first chapter (" + first + ".bin or " + first + ".chp)");
+      return findings_;
+    }
+    queue_.push_back({*path, true});
+    while (!queue_.empty()) {
+      auto [p, isFirst] = queue_.front();
+      queue_.pop_front();
+      LintChapter(p, isFirst);
+    }
+    return findings_;
+  }
+
+ private:
+  struct Line {
+    std::string text;
+    size_t number;
+    bool consumed;
+    bool rendered;
+    BlockKind block;
+    Bytes blockBytes;
+  };
+
+  void Add(const std::string& file, size_t line, bool error, const std::string& msg) {
+    findings_.push_back({file, line, error, msg});
+  }
+
+  static std::string Name(const fs::path& p) { return p.filename().string(); }
+
+  // The chapter file the player runs for `name`: its base name with ".bin",
+  // else with ".chp".
+  std::optional<fs::path> Locate(const std::string& name) {
+    std::string base = FileBaseName(name);
+    if (auto p = FindLessonFile(dir_, base + ".bin")) return p;
+    return FindLessonFile(dir_, base + ".chp");
+  }
+
+  std::optional<Bytes> Load(const fs::path& p) {
+    try {
+      return ReadFileBytes(p);
+    } catch (const AuthoringError& e) {
+      Add(Name(p), 0, true, WithoutFile(e.what(), DisplayName(p)));
+      return std::nullopt;
+    }
+  }
+
+  // Runs a reader; its refusal becomes an error finding.
+  template <class F>
+  bool Check(const std::string& file, size_t line, F&& f) {
+    try {
+      f();
+      return true;
+    } catch (const AuthoringError& e) {
+      Add(file, line, true, WithoutFile(e.what(), file));
+      return false;
+    }
+  }
+
+  void LintChapter(const fs::path& path, bool isFirst) {
+    if (!chaptersSeen_.insert(fs::weakly_canonical(path)).second) return;
+    std::string name = Name(path);
+    auto data = Load(path);
+    if (!data) return;
+    std::string sig = SignatureOf(*data);
+    std::vector<Line> lines;
+    bool compiled = sig == "CHP";
+    if (compiled) {
+      CompiledChapterData c;
+      if (!Check(name, 0, [&] { c = ReadCompiledChapter(*data, name); })) return;
+      size_t n = 0;
+      for (auto& l : c.lines) {
+        std::string t = l.text;
+        std::replace(t.begin(), t.end(), static_cast<char>(HardSpace), ' ');
+        bool rendered = false;
+        if (!l.consumed) {
+          char ch = t.empty() ? 0 : t[0];
+          rendered = ch != 0 && ch != '#' && ch != '{' && !IsPageMark(t);
+        }
+        lines.push_back({t, ++n, l.consumed, rendered, l.block, l.blockBytes});
+      }
+      // The rendered flag of consumed lines follows the command before them.
+      bool pendingRendered = false;
+      for (auto& l : lines)
+        if (l.consumed) l.rendered = pendingRendered;
+        else pendingRendered = ConsumedLinesRendered(l.text);
+    } else if (!sig.empty()) {
+      Add(name, 0, true, "a \"" + sig + "\" file, not a chapter: the player refuses it");
+      return;
+    } else {
+      std::vector<std::string> text;
+      Check(name, 0, [&] { text = SplitChapterText(*data, name, false); });
+      for (auto& l : ModelScript(text)) lines.push_back({l.text, l.number, l.consumed, l.rendered, l.block, {}});
+    }
+    LintLines(name, lines, compiled, isFirst);
+  }
+
+  void LintLines(const std::string& file, const std::vector<Line>& lines, bool compiled, bool isFirst) {
+    std::map<int, size_t> asked;
+    std::optional<int> governing;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      const std::string& t = l.text;
+      if (!compiled && t.size() > static_cast<size_t>(kMaxLineLength))
+        Add(file, l.number, false,
+            "the line has " + std::to_string(t.size()) + " characters; the player keeps the first " +
+                std::to_string(kMaxLineLength));
+      if (l.rendered) CheckHyperwords(file, l);
+      if (l.consumed) continue;
+      if (!compiled && IsPageMark(t) && t != "%")
+        Add(file, l.number, false,
+            "page mark \"" + t + "\" is not exactly \"%\": going back a page in the text form does not count it");
+      if (t.size() < 2 || t[0] != '#') continue;
+      switch (t[1]) {
+        case 'M': MenuLine(file, l, compiled, isFirst); break;
+        case 'U': Add(file, l.number, false, "host command: it runs on the reader's machine"); break;
+        case 'W':
+          if (t.find('H', 2) != std::string::npos) NeedTopics(file, l.number, "HLP");
+          break;
+        case 'G':
+          if (t.size() >= 3 && t[2] == 'T') ScreenLine(file, l);
+          break;
+        case 'Q': QuestionLine(file, lines, i, compiled, asked, governing); break;
+        default: break;
+      }
+    }
+  }
+
+  void CheckHyperwords(const std::string& file, const Line& l) {
+    for (const auto& w : HyperwordsOf(l.text)) {
+      const TopicFileData* hyp = Topics(file, l.number, "HYP");
+      if (!hyp) return;
+      bool found = false;
+      for (const auto& e : hyp->entries) found = found || e.word == w;
+      if (!found) Add(file, l.number, true, "hyperword \"" + w + "\" has no entry in " + topicNames_["HYP"]);
+    }
+  }
+
+  void MenuLine(const std::string& file, const Line& l, bool compiled, bool isFirst) {
+    if (menuSeen_ || !isFirst) {
+      Add(file, l.number, true,
+          "a second \"#M\": the player shows \"Menu has already been created!\" and ends the chapter");
+      return;
+    }
+    menuSeen_ = true;
+    MenuData m;
+    if (compiled) {
+      if (!Check(file, l.number, [&] {
+            BlockReader r(l.blockBytes, file);
+            m = ReadMenuBlock(r);
+          }))
+        return;
+    } else {
+      auto d = TypedFile(file, l.number, BlockFileName(l.text, BlockKind::Menu), "MNU");
+      if (!d) return;
+      if (!Check(d->second, 0, [&] { m = ReadMenuFile(d->first, d->second); })) return;
+    }
+    for (size_t k = 0; k < m.items.size(); ++k) {
+      const auto& ch = m.items[k].chapter;
+      std::string base = FileBaseName(ch);
+      auto p = base.empty() ? std::nullopt : Locate(ch);
+      if (!p) {
+        Add(file, l.number, true, "menu item " + std::to_string(k + 1) + " (\"" + m.items[k].caption +
+                                      "\"): chapter \"" + ch + "\" is missing (" + base + ".bin or " + base + ".chp)");
+        continue;
+      }
+      queue_.push_back({*p, false});
+    }
+    if (m.frameStyle > 9) Add(file, l.number, false, "menu frame style " + std::to_string(m.frameStyle) + " is not 0 to 9");
+  }
+
+  // A typed file named by a script line: found blind to case and of the
+  // right kind, else an error finding.
+  std::optional<std::pair<Bytes, std::string>> TypedFile(const std::string& file, size_t line,
+                                                          const std::string& wanted, const std::string& kind) {
+    auto p = FindLessonFile(dir_, wanted);
+    if (!p) {
+      Add(file, line, true, wanted + " is missing");
+      return std::nullopt;
+    }
+    auto d = Load(*p);
+    if (!d) return std::nullopt;
+    std::string sig = SignatureOf(*d);
+    if (sig != kind) {
+      Add(file, line, true, Name(*p) + " is not a \"" + kind + "\" file" +
+                                (sig.empty() ? std::string(" (it has no kind signature)") : " (it is \"" + sig + "\")"));
+      return std::nullopt;
+    }
+    return std::make_pair(std::move(*d), Name(*p));
+  }
+
+  void QuestionLine(const std::string& file, const std::vector<Line>& lines, size_t i, bool compiled,
+                    std::map<int, size_t>& asked, std::optional<int>& governing) {
+    const Line& l = lines[i];
+    if (l.block == BlockKind::Quiz || l.block == BlockKind::Test) {
+      bool quiz = l.block == BlockKind::Quiz;
+      std::string what = quiz ? "quiz" : "test";
+      Bytes block;
+      std::string blockFile = file;
+      if (compiled) {
+        block = l.blockBytes;
+      } else {
+        auto d = TypedFile(file, l.number, BlockFileName(l.text, l.block), quiz ? "QIZ" : "TST");
+        if (!d) return;
+        block.assign(d->first.begin() + 4, d->first.end());
+        blockFile = d->second;
+      }
+      Check(compiled ? file : blockFile, compiled ? l.number : 0, [&] {
+        BlockReader r(block, compiled ? file : blockFile);
+        if (quiz) {
+          auto q = ReadQuizBlock(r);
+          if (q.marking < 1 || q.marking > 3)
+            Add(blockFile, compiled ? l.number : 0, false, "marking mode " + std::to_string(q.marking) + " is not 1, 2 or 3");
+        } else {
+          auto t = ReadTestBlock(r);
+          if (t.questions.empty())
+            Add(blockFile, compiled ? l.number : 0, false, "the test has no questions: it cannot be graded");
+          if (t.marking < 1 || t.marking > 3)
+            Add(blockFile, compiled ? l.number : 0, false, "marking mode " + std::to_string(t.marking) + " is not 1, 2 or 3");
+        }
+      });
+      return;
+    }
+    if (t_starts(l.text, "#QT")) {
+      auto q = ParseQuizCommand(l.text);
+      if (q && q->kind != 'Q' && q->kind != 'T')
+        Add(file, l.number, false, std::string("\"#QT\" kind letter '") + q->kind + "' runs nothing (Q or T)");
+      return;
+    }
+    auto b = ParseBranchCommand(l.text);
+    if (!b) return;
+    auto find = [&](const std::string& label, size_t from) {
+      for (size_t j = from; j < lines.size(); ++j)
+        if (lines[j].text == label) return true;
+      return false;
+    };
+    if (b->action == 'A') {
+      if (b->questionValue < 0 || b->questionValue > kMaxQuestion) {
+        Add(file, l.number, true, "question number " + std::to_string(b->questionValue) + " is outside 0 to 9");
+        return;
+      }
+      if (b->choicesValue < 1 || b->choicesValue > kMaxAnswers) {
+        Add(file, l.number, true, std::to_string(b->choicesValue) + " choices; a question has 1 to 6");
+        return;
+      }
+      if (asked.count(b->question))
+        Add(file, l.number, true, "question number " + std::to_string(b->question) + " is used twice (first at line " +
+                                      std::to_string(asked[b->question]) + ")");
+      asked[b->question] = l.number;
+      governing = b->question;
+      for (int k = 1; k <= b->choices; ++k) {
+        if (i + k < lines.size() && lines[i + k].text.size() > 70)
+          Add(file, lines[i + k].number, false, "the choice has " + std::to_string(lines[i + k].text.size()) +
+                                                    " characters; the player shows the first 70");
+        std::string label = "@" + std::to_string(k);
+        if (!find(label, i + 1 + b->choices))
+          Add(file, l.number, true, "no label " + label + " after the choices: choice " + std::to_string(k) +
+                                        " jumps nowhere");
+      }
+      return;
+    }
+    if (b->action != 'L' && b->action != 'C') {
+      Add(file, l.number, false, std::string("\"#QM\" action '") + b->action + "' does nothing (A, L or C)");
+      return;
+    }
+    bool back = b->action == 'L';
+    std::string label = (back ? "@Q" : "@C") + b->rest;
+    if (!compiled && !find(label, back ? 0 : i + 1))
+      Add(file, l.number, true, "no label " + label + (back ? " in the chapter" : " after this line") +
+                                    ": the jump can never find it");
+    if (governing && label != (back ? "@Q" : "@C") + std::to_string(*governing))
+      Add(file, l.number, false, "the compiled form jumps to the label of question " + std::to_string(*governing) +
+                                     " (the last one asked), not to " + label);
+    if (compiled && governing) {
+      std::string target = (back ? "@Q" : "@C") + std::to_string(*governing);
+      if (!find(target, back ? 0 : i + 1)) Add(file, l.number, true, "no label " + target + ": the jump can never find it");
+    }
+  }
+
+  static bool t_starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+  void ScreenLine(const std::string& file, const Line& l) {
+    std::string key = l.text.substr(3);
+    auto c = key.find(',');
+    if (c != std::string::npos) key.erase(0, c + 1);
+    key = ToUpperText(key);
+    if (!libraryLoaded_) {
+      libraryLoaded_ = true;
+      std::string wanted = "SCREENS.SCR";
+      auto d = TypedFile(file, l.number, wanted, "SCR");
+      if (!d) return;
+      ScreenLibraryData lib;
+      if (Check(d->second, 0, [&] { lib = ReadScreenLibrary(d->first, d->second); })) {
+        library_ = lib;
+        libraryName_ = d->second;
+        for (const auto& s : lib.screens)
+          if (ToUpperText(s.name) != s.name)
+            Add(libraryName_, 0, false, "screen name \"" + s.name +
+                                            "\" has lower-case letters: \"#GT\" keys are upper-cased, so it is never shown");
+      }
+    }
+    if (!library_) return;
+    for (const auto& s : library_->screens)
+      if (s.name == key) return;
+    Add(file, l.number, true, "no screen named \"" + key + "\" in " + libraryName_ +
+                                  " (\"That screen is not on file!\")");
+  }
+
+  void NeedTopics(const std::string& file, size_t line, const std::string& kind) { Topics(file, line, kind); }
+
+  // The help or hypertext file, read and checked once.
+  const TopicFileData* Topics(const std::string& file, size_t line, const std::string& kind) {
+    if (!topicsTried_.insert(kind).second) return topics_.count(kind) ? &topics_[kind] : nullptr;
+    std::string wanted = std::string(LessonBaseName) + (kind == "HLP" ? ".hlp" : ".hyp");
+    topicNames_[kind] = wanted;
+    auto d = TypedFile(file, line, wanted, kind);
+    if (!d) return nullptr;
+    topicNames_[kind] = d->second;
+    TopicFileData t;
+    if (!Check(d->second, 0, [&] { t = ReadTopicFile(d->first, d->second); })) return nullptr;
+    if (t.entries.size() > static_cast<size_t>(kTopicMaxEntries))
+      Add(d->second, 0, false, std::to_string(t.entries.size()) + " entries; the player keeps the first " +
+                                   std::to_string(kTopicMaxEntries));
+    if (t.entries.empty()) Add(d->second, 0, false, "the file has no entries");
+    for (const auto& e : t.entries)
+      if (e.topic.height > 22 || e.topic.width > 75)
+        Add(d->second, 0, false, "the topic of \"" + e.word + "\" (" + std::to_string(e.topic.height) + " x " +
+                                     std::to_string(e.topic.width) + ") does not fit the screen (22 x 75)");
+    topics_[kind] = std::move(t);
+    return &topics_[kind];
+  }
+
+  fs::path dir_;
+  std::vector<Finding> findings_;
+  std::deque<std::pair<fs::path, bool>> queue_;
+  std::set<fs::path> chaptersSeen_;
+  bool menuSeen_ = false;
+  bool libraryLoaded_ = false;
+  std::optional<ScreenLibraryData> library_;
+  std::string libraryName_;
+  std::set<std::string> topicsTried_;
+  std::map<std::string, TopicFileData> topics_;
+  std::map<std::string, std::string> topicNames_;
+};
+
+}  // namespace
+
+std::vector<Finding> LintLesson(const fs::path& dir) { return Linter(dir).Run(); }
+
+}  // namespace quill::authoring
