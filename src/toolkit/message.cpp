@@ -127,6 +127,9 @@ std::string Toolkit::ReadLineInput(int maxLength) {
   // Where each typed character went, so that Backspace can erase it even
   // when the echo wrapped onto the next row.
   std::vector<CursorState> at;
+  // Writing nothing brings a cursor that stands outside the window inside
+  // it, so the positions recorded below are where the echo really goes.
+  MessageWrite(std::string_view{});
   for (;;) {
     const uint8_t k = WaitKeyOrClick();
     if (k == key::Enter) break;

@@ -182,5 +182,16 @@ TEST_F(MessageTest, LineInputThatScrollsTheWindowStillErasesTheRightCells) {
   EXPECT_EQ(S().At(1, 25).ch, ' ');
 }
 
+TEST_F(MessageTest, LineInputStartsInsideTheMessageWindow) {
+  tk.SetMessageWindow(10, 10, 20, 12);
+  tk.MoveCursor(1, 1);
+  Keys({'a', 'b', key::Backspace, key::Enter});
+  EXPECT_EQ(tk.ReadLineInput(), "a");
+  EXPECT_EQ(RowText(S(), 10, 10, 12), "a  ");
+  EXPECT_EQ(S().At(1, 1).ch, ' ');
+  EXPECT_EQ(tk.CursorColumn(), 10);
+  EXPECT_EQ(tk.CursorRow(), 11);
+}
+
 }  // namespace
 }  // namespace quill::test
