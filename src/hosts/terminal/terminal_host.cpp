@@ -576,6 +576,8 @@ void TerminalConsole::Impl::PlaceCursor() {
     int row = std::clamp(cur.row, 1, kScreenRows);
     move(originRow + row - 1, originCol + col - 1);
   }
+  // A hidden cursor is left wherever drawing ends: no moves for it.
+  leaveok(stdscr, visible ? FALSE : TRUE);
   int mode = visible ? 1 : 0;
   if (mode != cursorMode) {
     curs_set(mode);
