@@ -168,8 +168,10 @@ void RenderTextLine(LessonState& s) {
       TypeChar(s, c);
       ++pos;
     } else {
-      size_t end = line.find_first_of("|~", pos);
-      if (end == std::string::npos) end = line.size();
+      size_t end = pos + 1;
+      while (end < line.size() && line[end] != static_cast<char>(kBarChar) &&
+             line[end] != static_cast<char>(kCodeChar))
+        ++end;
       s.tk.SetCursorWriteColours(s.TextColour, s.BackColour);
       WriteAtCursor(s.tk, std::string_view(line.data() + pos, end - pos));
       pos = end;

@@ -1,0 +1,180 @@
+// Player throughput and footprint: lines per second through the whole
+// player on the headless host (text and compiled chapters), the time to the
+// first drawn screen, and the real binary's start-up time and peak memory on
+// the tour.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "lesson/lesson.h"
+#include "lesson/state.h"
+#include "support/chapter_writer.h"
+#include "support/headless_run.h"
+#include "toolkit/toolkit.h"
+
+extern char** environ;
+
+namespace quill {
+namespace {
+
+constexpr int kLines = 100000;
+
+// Pages of a title, a cleared area and sixteen lines of marked-up text, as
+// a long lesson is made; the last line ends the chapter.
+std::vector<std::string> GeneratedChapter() {
+  std::vector<std::string> lines;
+  lines.reserve(kLines);
+  int page = 0;
+  while (static_cast<int>(lines.size()) < kLines - 1) {
+    ++page;
+    lines.push_back("%");
+    lines.push_back("#EW");
+    lines.push_back("#TPage " + std::to_string(page));
+    lines.push_back("#C5,R5");
+    for (int i = 0; i < 16 && static_cast<int>(lines.size()) < kLines - 1; ++i) {
+      switch (i % 4) {
+        case 0: lines.push_back("A plain line of lesson text, as most lines of a chapter are."); break;
+        case 1: lines.push_back("Some ~Rred~N, some ~I~Gbright green~N and a |hyperword| here."); break;
+        case 2: lines.push_back(""); break;
+        default: lines.push_back("  Indented text with ~b~Wa blue background~N and 100~~."); break;
+      }
+    }
+  }
+  lines.push_back("#X");
+  return lines;
+}
+
+std::string TextForm(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Discards what it is given.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void PlayOnce(const std::filesystem::path& dir) {
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  HeadlessConsole console(HeadlessOptions{"", "", &out, 3600000, true});
+  Toolkit tk(console);
+  LessonState state(tk, dir);
+  benchmark::DoNotOptimize(PlayLesson(state));
+  console.Finish(0);
+}
+
+void BM_LinesText(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.chp", TextForm(GeneratedChapter())}});
+  for (auto _ : st) PlayOnce(dir);
+  st.SetItemsProcessed(st.iterations() * kLines);
+}
+BENCHMARK(BM_LinesText)->Unit(benchmark::kMillisecond);
+
+void BM_LinesCompiled(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.bin", test::CompileForTest(GeneratedChapter())}});
+  for (auto _ : st) PlayOnce(dir);
+  st.SetItemsProcessed(st.iterations() * kLines);
+}
+BENCHMARK(BM_LinesCompiled)->Unit(benchmark::kMillisecond);
+
+// Stops the run at the first screen shown.
+struct FirstScreen {};
+class FirstScreenConsole : public HeadlessConsole {
+ public:
+  using HeadlessConsole::HeadlessConsole;
+  void Present(const TextScreen& screen, uint32_t damaged) override {
+    HeadlessConsole::Present(screen, damaged);
+    throw FirstScreen{};
+  }
+};
+
+void BM_FirstScreen(benchmark::State& st) {
+  const auto dir = std::filesystem::path(QUILL_SOURCE_DIR) / "examples" / "tour";
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  for (auto _ : st) {
+    FirstScreenConsole console(HeadlessOptions{"", "", &out, 3600000, true});
+    Toolkit tk(console);
+    LessonState state(tk, dir);
+    try {
+      PlayLesson(state);
+    } catch (const FirstScreen&) {
+    }
+  }
+}
+BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMicrosecond);
+
+// Runs the real binary headless on the tour to its end, all of it read by
+// scripted keys; reports wall time and the child's peak resident memory.
+void BM_BinaryTour(benchmark::State& st) {
+  const std::string tour = std::string(QUILL_SOURCE_DIR) + "/examples/tour";
+  std::string enters;
+  for (int i = 0; i < 40; ++i) enters += "Enter\n";
+  const auto dir = test::MakeLessonDir({{"keys.txt", enters}});
+  const std::string keys = (dir / "keys.txt").string();
+  std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--keys", keys,
+                                   "--out", "/dev/null", tour};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  long maxRssKb = 0;
+  for (auto _ : st) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      st.SkipWithError("cannot start quillplay");
+      return;
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    maxRssKb = std::max(maxRssKb, ru.ru_maxrss);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      st.SkipWithError("quillplay did not play the tour to its end");
+      return;
+    }
+  }
+  st.counters["peak_rss_kB"] = static_cast<double>(maxRssKb);
+}
+BENCHMARK(BM_BinaryTour)->Unit(benchmark::kMillisecond);
+
+// The binary from exec to its first screen and out again (max-time 0 stops
+// it at the first moment it looks for input).
+void BM_BinaryStartup(benchmark::State& st) {
+  const std::string tour = std::string(QUILL_SOURCE_DIR) + "/examples/tour";
+  std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--max-time", "0",
+                                   "--out", "/dev/null", tour};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto _ : st) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      st.SkipWithError("cannot start quillplay");
+      return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+BENCHMARK(BM_BinaryStartup)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quill
+
+BENCHMARK_MAIN();
