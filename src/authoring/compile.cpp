@@ -71,11 +71,14 @@ CompileResult CompileChapter(const Bytes& source, const std::string& fileName, c
                    "the character 156 (\xC2\xA3) cannot be stored: a compiled chapter reads it as a blank");
     }
   }
-  // The text reader ends a chapter at the end of its file; the compiled
-  // reader would read past the end, so the compiled form ends with "#X".
+  // The text reader ends a chapter at the end of its file, with one empty
+  // line that is still dispatched; the compiled reader would read past the
+  // end. So a compiled form whose text does not end with "#X" ends with an
+  // empty line and "#X", which behave the same.
   {
     auto model = ModelScript(text);
     if (model.empty() || model.back().consumed || !IsEndCommand(model.back().text)) {
+      text.push_back("");
       text.push_back("#X");
       res.appendedEnd = true;
     }

@@ -552,6 +552,10 @@ UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const 
     forms.push_back([lib, stem](YAML::Emitter& e) { EmitScreens(e, lib, stem); });
   } else if (sig == "CHP") {
     FailInFile(fileName, "a compiled chapter; use `quillmark decompile`");
+  } else if (data.size() < 4) {
+    FailAtOffset(fileName, 0, "the file has " + std::to_string(data.size()) + " bytes, too few for a kind signature");
+  } else if (data[0] == 3) {
+    FailAtOffset(fileName, 0, "unknown kind signature \"" + std::string(data.begin() + 1, data.begin() + 4) + "\"");
   } else {
     FailInFile(fileName, "not a typed lesson file (no kind signature); a text chapter needs no unpacking");
   }
