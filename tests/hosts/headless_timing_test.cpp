@@ -2,6 +2,7 @@
 // way the player drives it: input checks, delays and type-ahead emptying.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,8 +125,17 @@ TEST(HeadlessTiming, WhatArrivesWhen) {
       {"a read with nothing due jumps the clock to the next moment",
        "wait 1500\nEnter", "R", "R13@1500"},
       {"waits in a row add up", "wait 100\nwait 200\ntype a", "R", "R97@300"},
+      {"a sum of waits is held to the largest wait",
+       "wait 1099511627776\nwait 1099511627776\ntype a", "R", "R97@1099511627776",
+       std::numeric_limits<int64_t>::max()},
       {"a wait counts from when the previous item was taken",
        "Enter\nwait 500\ntype x", "D1000 R R", "D1000 R13@1000 R120@1500"},
+      {"a key timed at once after an untimed one follows it into the type-ahead",
+       "Enter\nwait 0\ntype x\nEsc", "R C R K C R", "R13@0 C R27@0 K0 C Send-of-input@0 STOP124"},
+      {"the same when the untimed key is pressed by a key test",
+       "Enter\nwait 0\ntype x\nEsc", "K R C R", "K1 R13@0 C R27@0"},
+      {"the same after a jump to a snap",
+       "wait 100\nsnap s\nEnter\nwait 0\ntype x\nEsc", "R C R", "Ss@100 R13@100 C R27@100"},
       {"timed keys within one delay keep their order",
        "wait 10\ntype a\nwait 10\ntype b\nwait 10\ntype c", "D100 R R R K",
        "D100 R97@100 R98@100 R99@100 K0"},

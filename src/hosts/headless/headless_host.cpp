@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "hosts/common/process.h"
 #include "toolkit/cp437.h"
@@ -12,6 +13,12 @@ namespace quill {
 namespace {
 
 bool IsMouseCode(uint8_t code) { return code >= key::MouseUp && code <= key::LeftButton; }
+
+// a + b for b >= 0, held at the largest value instead of wrapping, so that a
+// huge wait or max-time cannot turn the clock back.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max() : a + b;
+}
 
 }  // namespace
 
@@ -29,6 +36,10 @@ Capabilities HeadlessConsole::Caps() const { return {true, 16, true, false}; }
 void HeadlessConsole::Present(const TextScreen& screen, uint32_t) { shown_ = screen; }
 
 // --- The script -----------------------------------------------------------
+
+int64_t HeadlessConsole::MomentOf(const ScriptItem& item) const {
+  return SaturatingAdd(takenAt_, item.waitMs);
+}
 
 void HeadlessConsole::Take(const ScriptItem& item) {
   if (item.kind == ScriptItem::Kind::Key) keyTakenCheck_ = check_;
@@ -129,6 +140,7 @@ uint8_t HeadlessConsole::ReadKey() {
         Snapshot(item.label);
       } else {
         PushKey(item);
+        Deliver(now_, false);
       }
       continue;
     }
@@ -152,7 +164,7 @@ void HeadlessConsole::ResetMouse() {
 // --- Time, sound, commands ----------------------------------------------------
 
 void HeadlessConsole::Delay(int ms) {
-  if (ms > 0) AdvanceTo(now_ + ms);
+  if (ms > 0) AdvanceTo(SaturatingAdd(now_, ms));
 }
 
 int64_t HeadlessConsole::NowMs() { return now_; }

@@ -66,7 +66,7 @@ class HeadlessConsole : public Console {
   // type-ahead. At a check (`atCheck`) it also prints the snaps that are due;
   // elsewhere it stops at a snap.
   void Deliver(int64_t until, bool atCheck);
-  int64_t MomentOf(const ScriptItem& item) const { return takenAt_ + item.waitMs; }
+  int64_t MomentOf(const ScriptItem& item) const;
   // Marks the next item taken.
   void Take(const ScriptItem& item);
   void PushKey(const ScriptItem& item);

@@ -194,12 +194,13 @@ class Parser {
       return;
     }
     if (SameWord(word, "wait")) {
-      // At most about 31 years of virtual time, so sums cannot overflow.
-      auto n = ParseCount(rest, int64_t{1} << 40);
+      // Each wait and their sum are held to about 34 years of virtual time.
+      constexpr int64_t kMaxWait = int64_t{1} << 40;
+      auto n = ParseCount(rest, kMaxWait);
       if (!n) Fail(lineNo, "\"wait\" needs a whole number of milliseconds, not \"" + std::string(rest) + "\"");
       if (!pendingWait_) waitLine_ = lineNo;
       pendingWait_ = true;
-      waitMs_ += *n;
+      waitMs_ = std::min(waitMs_ + *n, kMaxWait);
       return;
     }
     if (SameWord(word, "snap")) {
