@@ -3,6 +3,8 @@
 // the program stops to look at the keyboard or the clock.
 #include "toolkit/toolkit.h"
 
+#include <algorithm>
+
 namespace quill {
 
 Toolkit::Toolkit(Console& console) : console_(console) {}
@@ -72,7 +74,8 @@ void Toolkit::Delay(int ms) {
   console_.Delay(ms);
 }
 
-void Toolkit::Sound(int hz) { console_.Tone(hz); }
+// A frequency below 0 is silence, like 0.
+void Toolkit::Sound(int hz) { console_.Tone(std::max(hz, 0)); }
 void Toolkit::NoSound() { console_.Tone(0); }
 void Toolkit::Bell() { console_.Bell(); }
 
