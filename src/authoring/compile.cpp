@@ -77,7 +77,9 @@ CompileResult CompileChapter(const Bytes& source, const std::string& fileName, c
   // empty line and "#X", which behave the same.
   {
     auto model = ModelScript(text);
-    if (model.empty() || model.back().consumed || !IsEndCommand(model.back().text)) {
+    size_t last = model.size();
+    while (last > 0 && model[last - 1].text.empty()) --last;
+    if (last == 0 || model[last - 1].consumed || !IsEndCommand(model[last - 1].text)) {
       text.push_back("");
       text.push_back("#X");
       res.appendedEnd = true;
@@ -206,15 +208,7 @@ CompileResult CompileChapter(const Bytes& source, const std::string& fileName, c
     return idx ? static_cast<int32_t>(lineEnd[*idx]) : 0;
   };
   for (int q = 0; q <= highest; ++q) w.Int32(offsetAfter(qs.count(q) ? qs[q].qLabel : std::nullopt));
-  for (int q = 0; q <= highest; ++q) {
-    std::optional<size_t> c;
-    if (qs.count(q)) {
-      // The continuation after the question's own "#QM,A": the first "@Cq"
-      // behind it, else the only one there is.
-      c = qs[q].cLabel;
-    }
-    w.Int32(offsetAfter(c));
-  }
+  for (int q = 0; q <= highest; ++q) w.Int32(offsetAfter(qs.count(q) ? qs[q].cLabel : std::nullopt));
   for (int q = 0; q <= highest; ++q) {
     const auto& answers = qs.count(q) ? qs[q].answers : std::vector<int32_t>{};
     w.Byte(static_cast<uint8_t>(answers.size()));
