@@ -84,11 +84,10 @@ TmuxSession::TmuxSession(int cols, int rows) : cols_(cols), rows_(rows) {
   configPath_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + socket_ + ".conf";
   std::ofstream conf(configPath_);
   // No status line (the pane is the whole window), the pane stays when the
-  // program ends, and the window keeps the size we give it.
+  // program ends, and the window keeps the size it is given (resize-window fixes it).
   conf << "set -g status off\n"
           "set -g remain-on-exit on\n"
           "set -g default-terminal tmux-256color\n"
-          "set -g window-size manual\n"
           "set -sg escape-time 0\n";
 }
 
@@ -105,7 +104,7 @@ int TmuxSession::Tmux(const std::vector<std::string>& args, std::string* out) {
 }
 
 bool TmuxSession::Start(const std::string& shellCommand) {
-  std::string cmd = "LC_ALL=C.UTF-8 LANG=C.UTF-8; export LC_ALL LANG; exec " + shellCommand;
+  std::string cmd = "LC_ALL=C.UTF-8 LANG=C.UTF-8; export LC_ALL LANG; " + shellCommand;
   int rc = Tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(cols_), "-y",
                  std::to_string(rows_), "/bin/sh -c " + ShellQuote(cmd)});
   started_ = rc == 0;
