@@ -207,7 +207,7 @@ class Toolkit {
   void PutCell(int col, int row, uint8_t ch, uint8_t attr);
   void OpenWindowImpl(int x1, int y1, int x2, int y2, int fg, int bg, int style,
                       bool growing);
-  // Message output helpers.
+  // Helpers of message output and of writing at the cursor.
   void MessageLineEnd();
   void ScrollMessageWindowUp();
   void WriteAtCursor(std::string_view text, size_t limit, bool lineEnd);
