@@ -118,7 +118,7 @@ std::optional<std::filesystem::path> FindLessonFile(const std::filesystem::path&
   // the choice does not depend on the order the directory lists them in.
   std::optional<std::filesystem::path> best;
   std::error_code ec;
-  std::filesystem::directory_iterator it(dir, ec), end;
+  std::filesystem::directory_iterator it(dir.empty() ? std::filesystem::path(".") : dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
     if (!EqualsBlindToCase(entry, part)) continue;

@@ -64,8 +64,16 @@ TEST(FindLessonFile, MatchesExactlyFirstThenBlindToCase) {
   }
 }
 
-TEST(FindLessonFile, MissingFolderFindsNothing) {
+TEST(FindLessonFile, MissingFolderFindsNothingAndEmptyMeansHere) {
   EXPECT_FALSE(FindLessonFile("/nonexistent/quill/folder", "x.bin").has_value());
+  TempLesson lesson;
+  lesson.Write("HERE.CHP", "x");
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(lesson.Dir());
+  auto found = FindLessonFile("", "here.chp");
+  std::filesystem::current_path(old);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->filename(), "HERE.CHP");
 }
 
 TEST(ByteFile, ReadsLittleEndianSignedNumbers) {
