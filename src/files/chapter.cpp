@@ -73,8 +73,13 @@ bool ReadCompiledHeader(ByteFile& f, CompiledHeader& h) {
       for (int k = 1; k <= answers; ++k) r.answers[k] = f.ReadInt32();
     }
   }
-  return f.Position() <= kChapterBodyOffset;
+  return true;
 }
+
+// The largest header the tables allow still ends before the body, so a
+// header within the limits never runs into it.
+static_assert(4 + 1 + 4 * kMaxPageEntries + 2 + (kMaxQuestion + 1) * (4 + 4 + 1 + 4 * kMaxAnswers) <=
+              kChapterBodyOffset);
 
 }  // namespace
 
