@@ -16,6 +16,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "lesson/state.h"
+#include "toolkit/cp437.h"
 #include "toolkit/text.h"
 
 namespace quill::authoring {
@@ -29,6 +30,9 @@ std::string FormatFinding(const Finding& f) {
 }
 
 namespace {
+
+// Lesson text quoted in a message, for a UTF-8 terminal.
+std::string T(const std::string& cp437) { return Cp437ToUtf8(cp437); }
 
 // A reader's message without the file name it starts with (the finding
 // names the file already).
@@ -154,7 +158,7 @@ class Linter {
       if (l.consumed) continue;
       if (!compiled && IsPageMark(t) && t != "%")
         Add(file, l.number, false,
-            "page mark \"" + t + "\" is not exactly \"%\": going back a page in the text form does not count it");
+            "page mark \"" + T(t) + "\" is not exactly \"%\": going back a page in the text form does not count it");
       if (t.size() < 2 || t[0] != '#') continue;
       switch (t[1]) {
         case 'M': MenuLine(file, l, compiled, isFirst); break;
@@ -177,7 +181,7 @@ class Linter {
       if (!hyp) return;
       bool found = false;
       for (const auto& e : hyp->entries) found = found || e.word == w;
-      if (!found) Add(file, l.number, true, "hyperword \"" + w + "\" has no entry in " + topicNames_["HYP"]);
+      if (!found) Add(file, l.number, true, "hyperword \"" + T(w) + "\" has no entry in " + topicNames_["HYP"]);
     }
   }
 
@@ -205,8 +209,8 @@ class Linter {
       std::string base = FileBaseName(ch);
       auto p = base.empty() ? std::nullopt : Locate(ch);
       if (!p) {
-        Add(file, l.number, true, "menu item " + std::to_string(k + 1) + " (\"" + m.items[k].caption +
-                                      "\"): chapter \"" + ch + "\" is missing (" + base + ".bin or " + base + ".chp)");
+        Add(file, l.number, true, "menu item " + std::to_string(k + 1) + " (\"" + T(m.items[k].caption) +
+                                      "\"): chapter \"" + T(ch) + "\" is missing (" + T(base) + ".bin or " + T(base) + ".chp)");
         continue;
       }
       queue_.push_back({*p, false});
@@ -241,17 +245,19 @@ class Linter {
       bool quiz = l.block == BlockKind::Quiz;
       std::string what = quiz ? "quiz" : "test";
       Bytes block;
+      size_t start = 0;
       std::string blockFile = file;
       if (compiled) {
         block = l.blockBytes;
       } else {
         auto d = TypedFile(file, l.number, BlockFileName(l.text, l.block), quiz ? "QIZ" : "TST");
         if (!d) return;
-        block.assign(d->first.begin() + 4, d->first.end());
+        block = std::move(d->first);
+        start = 4;
         blockFile = d->second;
       }
       Check(compiled ? file : blockFile, compiled ? l.number : 0, [&] {
-        BlockReader r(block, compiled ? file : blockFile);
+        BlockReader r(block, compiled ? file : blockFile, start);
         if (quiz) {
           auto q = ReadQuizBlock(r);
           if (q.marking < 1 || q.marking > 3)
@@ -340,14 +346,14 @@ class Linter {
         libraryName_ = d->second;
         for (const auto& s : lib.screens)
           if (ToUpperText(s.name) != s.name)
-            Add(libraryName_, 0, false, "screen name \"" + s.name +
+            Add(libraryName_, 0, false, "screen name \"" + T(s.name) +
                                             "\" has lower-case letters: \"#GT\" keys are upper-cased, so it is never shown");
       }
     }
     if (!library_) return;
     for (const auto& s : library_->screens)
       if (s.name == key) return;
-    Add(file, l.number, true, "no screen named \"" + key + "\" in " + libraryName_ +
+    Add(file, l.number, true, "no screen named \"" + T(key) + "\" in " + libraryName_ +
                                   " (\"That screen is not on file!\")");
   }
 
@@ -369,7 +375,7 @@ class Linter {
     if (t.entries.empty()) Add(d->second, 0, false, "the file has no entries");
     for (const auto& e : t.entries)
       if (e.topic.height > 22 || e.topic.width > 75)
-        Add(d->second, 0, false, "the topic of \"" + e.word + "\" (" + std::to_string(e.topic.height) + " x " +
+        Add(d->second, 0, false, "the topic of \"" + T(e.word) + "\" (" + std::to_string(e.topic.height) + " x " +
                                      std::to_string(e.topic.width) + ") does not fit the screen (22 x 75)");
     topics_[kind] = std::move(t);
     return &topics_[kind];

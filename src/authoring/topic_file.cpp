@@ -4,11 +4,12 @@
 
 #include "authoring/errors.h"
 #include "files/line_codec.h"
+#include "toolkit/cp437.h"
 
 namespace quill::authoring {
 
 static Topic ReadTopic(BlockReader& r, int32_t position, const std::string& word, size_t entryAt) {
-  std::string what = "the topic of \"" + word + "\"";
+  std::string what = "the topic of \"" + Cp437ToUtf8(word) + "\"";
   if (position < 0 || static_cast<size_t>(position) >= r.Data().size())
     r.Fail(entryAt, what + " lies at " + std::to_string(position) + ", outside the file");
   r.Seek(static_cast<size_t>(position));

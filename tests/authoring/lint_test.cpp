@@ -1,0 +1,123 @@
+// Linting a lesson: one small lesson per problem, and a clean lesson that
+// gives no output.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "authoring/authoring_support.h"
+#include "authoring/lint.h"
+#include "support/chapter_writer.h"
+
+namespace quill::authoring::test {
+namespace {
+
+using quill::test::TempLesson;
+
+std::vector<std::string> Lint(const std::map<std::string, std::string>& files) {
+  TempLesson dir;
+  for (const auto& [name, data] : files) dir.Write(name, data);
+  std::vector<std::string> out;
+  for (const auto& f : LintLesson(dir.Dir())) out.push_back(FormatFinding(f));
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& l : v) s += l + "\n";
+  return s;
+}
+
+std::map<std::string, std::string> CleanLesson() {
+  return {
+      {"$yk.chp", "#T Welcome\nSee the |cursor| here\n#MMAIN\n#WH\n%\n#GT,title\n#X\n"},
+      {"MAIN.MNU", S(BuildSample(kMenuSource))},
+      {"chap1.chp", "@Q0\nPick\n#QM,A,0,2\nRed\nBlue\n@1\n#QM,C,0\n@2\n#QM,L,0\n@C0\n#QT,Q,animals\n#X\n"},
+      {"CHAP2.chp", "#QT,T,T1\n#BN,10,5,70,12,2,0,1,1\nA |screen| in a box\n#X\n"},
+      {"ANIMALS.QIZ", S(BuildSample(kQuizSource))},
+      {"T1.TST", S(BuildSample(kTestSource))},
+      {"$yk.hlp", S(BuildSample(kHelpSource))},
+      {"$yk.hyp", S(BuildSample(kHyperSource))},
+      {"SCREENS.SCR", S(BuildSample(kScreensSource))},
+  };
+}
+
+TEST(Lint, ACleanLessonGivesNoOutput) {
+  EXPECT_EQ(Joined(Lint(CleanLesson())), "");
+  // The same lesson with its first chapter compiled.
+  auto files = CleanLesson();
+  files["$yk.bin"] = quill::test::CompileItemsForTest(
+      {std::string("#T Welcome"), std::string("See the |cursor| here"), std::string("#MMAIN"),
+       quill::test::RawBytes{S(BuildSample(kMenuSource)).substr(4)}, std::string("#WH"), std::string("%"),
+       std::string("#GT,title"), std::string("#X")});
+  files.erase("MAIN.MNU");
+  EXPECT_EQ(Joined(Lint(files)), "");
+}
+
+struct Case {
+  std::string what;
+  std::map<std::string, std::string> changes;  // "" removes the file
+  std::vector<std::string> findings;
+};
+
+TEST(Lint, EachProblemIsReportedAtItsLine) {
+  std::string longLine(125, 'x');
+  const std::vector<Case> cases = {
+      {"no first chapter", {{"$yk.chp", ""}}, {"$yk: error: the lesson has no first chapter ($yk.bin or $yk.chp)"}},
+      {"missing menu", {{"MAIN.MNU", ""}}, {"$yk.chp:3: error: MAIN.MNU is missing"}},
+      {"menu of the wrong kind", {{"MAIN.MNU", S(BuildSample(kQuizSource))}},
+       {"$yk.chp:3: error: MAIN.MNU is not a \"MNU\" file (it is \"QIZ\")"}},
+      {"malformed menu", {{"MAIN.MNU", S(BuildSample(kMenuSource)).substr(0, 150)}},
+       {"MAIN.MNU: error: offset 137: the file ends inside the caption of item 1 (needs 31 bytes, 13 left)"}},
+      {"menu chapter missing", {{"CHAP2.chp", ""}},
+       {"$yk.chp:3: error: menu item 2 (\"Caf\xC3\xA9 \xE2\x98\xBA\"): chapter \"CHAP2\" is missing (CHAP2.bin or CHAP2.chp)"}},
+      {"chapter of the wrong kind", {{"CHAP2.chp", S(BuildSample(kTestSource))}},
+       {"CHAP2.chp: error: a \"TST\" file, not a chapter: the player refuses it"}},
+      {"missing quiz", {{"ANIMALS.QIZ", ""}}, {"chap1.chp:11: error: animals.QIZ is missing"}},
+      {"over-limit test", {{"T1.TST", S(BuildSample(kTestSource)).replace(4 + 34 + 144 + 2, 1, "\x07")}},
+       {"T1.TST: error: offset 184: question 1 has 7 choices; it must have 1 to 6"}},
+      {"answer label missing", {{"chap1.chp", "#QM,A,0,2\nRed\nBlue\n@1\n#QM,C,0\n@C0\n#X\n"}},
+       {"chap1.chp:1: error: no label @2 after the choices: choice 2 jumps nowhere"}},
+      {"jump labels missing", {{"chap1.chp", "#QM,L,0\n@C1\n#QM,C,1\n#X\n"}},
+       {"chap1.chp:1: error: no label @Q0 in the chapter: the jump can never find it",
+        "chap1.chp:3: error: no label @C1 after this line: the jump can never find it"}},
+      {"jump to another question than the compiled form",
+       {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n#X\n"}},
+       {"chap1.chp:6: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
+      {"hyperword without an entry", {{"CHAP2.chp", "Press |Cursor| now\n#X\n"}},
+       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp"}},
+      {"no hypertext file", {{"$yk.hyp", ""}}, {"$yk.chp:2: error: $yk.hyp is missing"}},
+      {"no help file", {{"$yk.hlp", ""}}, {"$yk.chp:4: error: $yk.hlp is missing"}},
+      {"screen key that matches no name", {{"CHAP2.chp", "#GT,ending\n#GT, TITLE\n#GTTITLE\n#X\n"}},
+       {"CHAP2.chp:1: error: no screen named \"ENDING\" in SCREENS.SCR (\"That screen is not on file!\")",
+        "CHAP2.chp:2: error: no screen named \" TITLE\" in SCREENS.SCR (\"That screen is not on file!\")"}},
+      {"screen names in lower case", {{"SCREENS.SCR", [] {
+                                         Bytes b = BuildSample(kScreensSource);
+                                         b[6] = 't';
+                                         return S(b);
+                                       }()}},
+       {"SCREENS.SCR: warning: screen name \"tITLE\" has lower-case letters: \"#GT\" keys are upper-cased, so it "
+        "is never shown"}},
+      {"line that will be cut", {{"CHAP2.chp", "ok\n" + longLine + "\n#X\n"}},
+       {"CHAP2.chp:2: warning: the line has 125 characters; the player keeps the first 120"}},
+      {"a second menu", {{"CHAP2.chp", "#MMAIN\n#X\n"}},
+       {"CHAP2.chp:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
+        "chapter"}},
+      {"host command", {{"CHAP2.chp", "#Uecho,hi\n#X\n"}},
+       {"CHAP2.chp:1: warning: host command: it runs on the reader's machine"}},
+      {"page mark the text form does not count", {{"CHAP2.chp", "%page 2\n#X\n"}},
+       {"CHAP2.chp:1: warning: page mark \"%page 2\" is not exactly \"%\": going back a page in the text form does "
+        "not count it"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto files = CleanLesson();
+    for (const auto& [name, data] : c.changes) {
+      if (data.empty()) files.erase(name);
+      else files[name] = data;
+    }
+    EXPECT_EQ(Joined(Lint(files)), Joined(c.findings));
+  }
+}
+
+}  // namespace
+}  // namespace quill::authoring::test
