@@ -1,0 +1,110 @@
+// quillplay for real in a tmux pane: a short lesson played by keys and by
+// the mouse, its screens read back, and the terminal as it was afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "lesson/lesson_support.h"
+#include "support/chapter_writer.h"
+#include "support/tmux_session.h"
+
+namespace quill::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PlayInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Plays `dir` in a pane through a shell that records the terminal's modes
+  // before and after and the exit status, then stays for the pane to be read.
+  void Play(const fs::path& dir) {
+    work_ = MakeLessonDir({});
+    const std::string w = ShellQuote(work_.string());
+    const std::string script = "stty -a > " + w + "/before; " + ShellQuote(QUILLPLAY_BIN) + " " +
+                               ShellQuote(dir.string()) + "; echo play-exit=$?; stty -a > " + w +
+                               "/after; exec sleep 60";
+    tmux_ = std::make_unique<TmuxSession>(80, 25);
+    ASSERT_TRUE(tmux_->Start(script));
+  }
+
+  void ExpectEndedCleanly(int status) {
+    ASSERT_TRUE(tmux_->WaitForText("play-exit=" + std::to_string(status), 8000)) << tmux_->Capture();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!fs::exists(work_ / "after") && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadFile(work_ / "before"), ReadFile(work_ / "after"));
+    EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}#{cursor_flag}"),
+              "0001");
+  }
+
+  std::string Line(int row) {
+    std::stringstream s(tmux_->Capture());
+    std::string line;
+    for (int i = 0; i < row && std::getline(s, line); ++i) {
+    }
+    return line;
+  }
+
+  fs::path work_;
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+TEST_F(PlayInTmux, KeysAndTheMouseThroughALesson) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#TIn a terminal", "#C5,R6", "Page ~Ione~N of two.",
+                                                     "#W", "%", "#EW", "#C5,R6", "And page two.", "#W",
+                                                     "#X"})}});
+  Play(dir);
+  ASSERT_TRUE(tmux_->WaitForText("Page one of two.")) << tmux_->Capture();
+  EXPECT_NE(Line(2).find("In a terminal"), std::string::npos) << tmux_->Capture();
+  EXPECT_NE(Line(25).find(" CONTINUE "), std::string::npos) << tmux_->Capture();
+  EXPECT_NE(Line(25).find(" CONTINUE                   QUIT"), std::string::npos) << tmux_->Capture();
+
+  // Right lights QUIT, Left CONTINUE again; Enter goes on. The bar empties
+  // the type-ahead before each key it waits for, so the keys go one by one.
+  for (const char* k : {"Right", "Left", "Enter"}) {
+    tmux_->SendKeys({k});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  ASSERT_TRUE(tmux_->WaitForText("And page two.")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Capture().find("Page one of two."), std::string::npos);
+
+  // A left click (SGR report) chooses the lit CONTINUE; the lesson ends.
+  tmux_->SendText("\x1b[<0;25;25M\x1b[<0;25;25m");
+  ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 3000)) << tmux_->Capture();
+  EXPECT_NE(tmux_->Capture().find("quillmark --help"), std::string::npos);
+
+  // A key during the first three seconds ends the closing screen right after.
+  const auto t0 = std::chrono::steady_clock::now();
+  tmux_->SendKeys({"Space"});
+  ExpectEndedCleanly(0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+TEST_F(PlayInTmux, RuntimeErrorIsReportedOnTheGivenBackTerminal) {
+  auto dir = MakeLessonDir({{"$yk.bin", CompileForTest({"#C1,R5", "cut short"})}});
+  Play(dir);
+  ExpectEndedCleanly(100);
+  EXPECT_NE(tmux_->Capture().find("Runtime error 100"), std::string::npos) << tmux_->Capture();
+}
+
+}  // namespace
+}  // namespace quill::test

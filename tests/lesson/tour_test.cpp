@@ -1,0 +1,62 @@
+// Our example lessons play to their end: every chapter of examples/, each
+// page continued, no error message on any screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lesson/lesson_support.h"
+
+namespace quill::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Continues every page (and ends every wait) with Enter, snapping each screen.
+std::string EnterThrough(int pages) {
+  std::string keys;
+  for (int i = 0; i < pages; ++i) keys += "snap\nEnter\n";
+  return keys;
+}
+
+TEST(Examples, EveryChapterPlaysToItsEnd) {
+  const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
+  int chapters = 0;
+  for (const auto& lesson : fs::directory_iterator(examples)) {
+    if (!lesson.is_directory()) continue;
+    for (const auto& file : fs::directory_iterator(lesson.path())) {
+      if (file.path().extension() != ".chp") continue;
+      SCOPED_TRACE(file.path().string());
+      ++chapters;
+      // Each chapter as the first chapter of a lesson of its own, beside the
+      // other files of its folder.
+      std::map<std::string, std::string> files;
+      for (const auto& other : fs::directory_iterator(lesson.path()))
+        if (other.path().extension() != ".chp") files[other.path().filename().string()] = ReadFile(other.path());
+      files["$yk.chp"] = ReadFile(file.path());
+      HeadlessRun run = RunHeadless(MakeLessonDir(files), EnterThrough(60));
+      EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+      ASSERT_FALSE(run.Snaps().empty());
+      for (const auto& snap : run.Snaps()) {
+        EXPECT_EQ(ScreenText(snap).find("ERROR"), std::string::npos) << ScreenText(snap);
+      }
+      // The last screen before the end is the closing screen.
+      const auto snaps = run.Snaps();
+      EXPECT_NE(ScreenText(snaps[snaps.size() - 2]).find("Made with QUILLMARK"), std::string::npos)
+          << ScreenText(snaps[snaps.size() - 2]);
+    }
+  }
+  EXPECT_GE(chapters, 1);
+}
+
+}  // namespace
+}  // namespace quill::test
