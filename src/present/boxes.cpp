@@ -4,6 +4,7 @@
 #include "present/boxes.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "files/chapter.h"
 #include "present/rect_clip.h"
@@ -66,15 +67,21 @@ void VerticalLine(LessonState& s) {
   SetColours(s, fg0, bg0);
 }
 
-// The glyph of a pointer shape and direction, 0 for none.
+// The glyph of a pointer shape ("A" arrow, "T" triangle) and direction
+// ("U", "D", "L", "R"); 0 for none.
 uint8_t PointerGlyph(char shape, char direction) {
-  const char* dirs = "UDLR";
-  const char* at = direction == '\0' ? nullptr : std::char_traits<char>::find(dirs, 4, direction);
-  if (at == nullptr) return 0;
-  static constexpr uint8_t kArrows[4] = {24, 25, 27, 26};
-  static constexpr uint8_t kTriangles[4] = {30, 31, 17, 16};
-  if (shape == 'A') return kArrows[at - dirs];
-  if (shape == 'T') return kTriangles[at - dirs];
+  int i;
+  switch (direction) {
+    case 'U': i = 0; break;
+    case 'D': i = 1; break;
+    case 'L': i = 2; break;
+    case 'R': i = 3; break;
+    default: return 0;
+  }
+  static constexpr uint8_t kArrows[4] = {24, 25, 27, 26};     // ↑ ↓ ← →
+  static constexpr uint8_t kTriangles[4] = {30, 31, 17, 16};  // ▲ ▼ ◄ ►
+  if (shape == 'A') return kArrows[i];
+  if (shape == 'T') return kTriangles[i];
   return 0;
 }
 
