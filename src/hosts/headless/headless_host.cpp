@@ -1,7 +1,6 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <limits>
 
