@@ -29,7 +29,6 @@ fs::path WithExtension(const fs::path& p, const std::string& ext) {
 
 int Compile(const fs::path& in, fs::path out, bool utf8) {
   if (out.empty()) out = WithExtension(in, ".bin");
-  RefuseInputAsOutput(out, {in});
   Bytes src = ReadFileBytes(in);
   fs::path dir = in.parent_path().empty() ? fs::path(".") : in.parent_path();
   CompileResult r = CompileChapter(src, DisplayName(in), dir, {utf8});
@@ -43,7 +42,6 @@ int Compile(const fs::path& in, fs::path out, bool utf8) {
 
 int Decompile(const fs::path& in, fs::path out, bool utf8, bool force) {
   if (out.empty()) out = WithExtension(in, ".chp");
-  RefuseInputAsOutput(out, {in});
   Bytes data = ReadFileBytes(in);
   auto outs = DecompileChapter(data, DisplayName(in), out, {utf8});
   WriteOutputs(outs, {in}, force);
@@ -52,7 +50,6 @@ int Decompile(const fs::path& in, fs::path out, bool utf8, bool force) {
 
 int Unpack(const fs::path& in, fs::path out, bool force) {
   if (out.empty()) out = fs::path(in.string() + ".yaml");
-  RefuseInputAsOutput(out, {in});
   Bytes data = ReadFileBytes(in);
   std::string stem = in.stem().string();
   UnpackResult r = UnpackToYaml(data, DisplayName(in), stem);
