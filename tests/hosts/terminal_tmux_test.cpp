@@ -173,5 +173,47 @@ TEST_F(ProbeInTmux, CentredInALargerTerminalAndRedrawnOnResize) {
   ExpectEndedCleanly(0);
 }
 
+// Ctrl-Z under a shell with job control: the terminal is given back while
+// the probe is stopped, and taken back and redrawn after fg.
+TEST_F(ProbeInTmux, CtrlZSuspendsAndFgRedraws) {
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  tmux_ = std::make_unique<TmuxSession>(80, 25);
+  ASSERT_TRUE(tmux_->Start("PS1='ready$ ' exec bash --norc --noprofile -i"));
+  ASSERT_TRUE(tmux_->WaitForText("ready$"));
+  const std::string d = ShellQuote(dir_.string());
+  auto run = [this](const std::string& line) {
+    tmux_->SendText(line);
+    tmux_->SendKeys({"Enter"});
+  };
+  run("stty -a > " + d + "/before; " + ShellQuote(TERMINAL_PROBE_BIN) + "; echo probe-exit=$?");
+  ASSERT_TRUE(tmux_->WaitForText("Quillmark terminal probe")) << tmux_->Capture();
+
+  tmux_->SendKeys({"C-z"});
+  ASSERT_TRUE(tmux_->WaitForText("Stopped")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}#{cursor_flag}"),
+            "0001");
+  run("stty -a > " + d + "/during; echo saved-modes");
+  ASSERT_TRUE(tmux_->WaitForText("saved-modes"));
+  EXPECT_EQ(ReadFile(dir_ / "before"), ReadFile(dir_ / "during"));
+
+  run("clear; fg");
+  ASSERT_TRUE(tmux_->WaitForText("Quillmark terminal probe")) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForText("☺ ☻ ♥ ♦ ♣ ♠")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}"), "111");
+  tmux_->SendKeys({"Up"});
+  EXPECT_TRUE(tmux_->WaitForText("Last key: 200")) << tmux_->Capture();
+  tmux_->SendText("Q");
+  // fg resumed the probe alone; its status is the status of fg.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (tmux_->Capture().find("Quillmark terminal probe") != std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run("echo fg-status-$?");
+  ASSERT_TRUE(tmux_->WaitForText("fg-status-0")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}#{cursor_flag}"),
+            "0001");
+}
+
 }  // namespace
 }  // namespace quill
