@@ -1,6 +1,7 @@
 // Our example lessons play to their end: every chapter of examples/, each
 // page continued, no error message on any screen.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,23 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
     }
   }
   EXPECT_GE(chapters, 1);
+}
+
+// The tour's help and hypertext files are built from the YAML sources beside
+// them; the files in the tree must be what the sources build.
+TEST(Examples, TourTopicFilesMatchTheirSources) {
+  const fs::path tour = fs::path(QUILL_SOURCE_DIR) / "examples" / "tour";
+  const auto out = MakeLessonDir({});
+  for (auto [source, built] : {std::pair{"help.yaml", "$yk.hlp"}, {"glossary.yaml", "$yk.hyp"}}) {
+    SCOPED_TRACE(source);
+    const fs::path target = out / built;
+    const std::string cmd = std::string("'") + QUILLMARK_BIN + "' build '" + (tour / source).string() +
+                            "' -o '" + target.string() + "' >/dev/null 2>&1";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+    EXPECT_EQ(ReadFile(target), ReadFile(tour / built))
+        << "rebuild it: quillmark build " << source << " -o '" << built << "'";
+  }
 }
 
 }  // namespace
