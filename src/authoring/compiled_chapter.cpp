@@ -61,9 +61,6 @@ CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fi
       l.text.push_back(static_cast<char>(b));
     }
     l.end = r.Pos();
-    if (l.text.size() > static_cast<size_t>(kMaxLineLength))
-      r.Fail(l.offset, "a line of " + std::to_string(l.text.size()) + " characters; at most " +
-                           std::to_string(kMaxLineLength) + " fit");
     std::string seen = AsPlayerLine(l.text);
     if (pending > 0) {
       --pending;

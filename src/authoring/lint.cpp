@@ -150,7 +150,7 @@ class Linter {
     for (size_t i = 0; i < lines.size(); ++i) {
       const Line& l = lines[i];
       const std::string& t = l.text;
-      if (!compiled && t.size() > static_cast<size_t>(kMaxLineLength))
+      if (t.size() > static_cast<size_t>(kMaxLineLength))
         Add(file, l.number, false,
             "the line has " + std::to_string(t.size()) + " characters; the player keeps the first " +
                 std::to_string(kMaxLineLength));

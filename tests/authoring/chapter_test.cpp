@@ -280,7 +280,6 @@ TEST(Decompile, MalformedCompiledChaptersAreRefusedWithTheirOffset) {
       {"last line without end", good.substr(0, good.size() - 1), "offset 1106: the line starting here has no end byte"},
       {"block cut short", CompileItemsForTest({std::string("#QT,Q,A"), RawBytes{S(quiz).substr(4, 100)}}),
        "the file ends inside introduction line 2"},
-      {"121-character line", CompileForTest({std::string(121, 'x'), "#X"}), "offset 1100: a line of 121 characters"},
       {"not a compiled chapter", "hello\n#X\n", "offset 0: not a compiled chapter"},
   };
   for (const auto& c : cases) {

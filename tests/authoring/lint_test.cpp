@@ -99,6 +99,8 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
         "is never shown"}},
       {"line that will be cut", {{"CHAP2.chp", "ok\n" + longLine + "\n#X\n"}},
        {"CHAP2.chp:2: warning: the line has 125 characters; the player keeps the first 120"}},
+      {"compiled line that will be cut", {{"CHAP2.bin", quill::test::CompileForTest({"ok", longLine, "#X"})}},
+       {"CHAP2.bin:2: warning: the line has 125 characters; the player keeps the first 120"}},
       {"a second menu", {{"CHAP2.chp", "#MMAIN\n#X\n"}},
        {"CHAP2.chp:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
         "chapter"}},
