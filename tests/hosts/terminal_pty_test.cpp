@@ -330,11 +330,13 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
     int signal;         // sent to the child, or 0
     const char* typed;  // typed on the terminal, or null
     int status;
+    bool inCommand;     // the player is running a long host command meanwhile
   } cases[] = {
-      {"SIGTERM", SIGTERM, nullptr, 143},
-      {"SIGHUP", SIGHUP, nullptr, 129},
-      {"SIGINT", SIGINT, nullptr, 130},
-      {"Ctrl-C typed", 0, "\x03", 130},
+      {"SIGTERM", SIGTERM, nullptr, 143, false},
+      {"SIGHUP", SIGHUP, nullptr, 129, false},
+      {"SIGINT", SIGINT, nullptr, 130, false},
+      {"Ctrl-C typed", 0, "\x03", 130, false},
+      {"SIGTERM during a host command", SIGTERM, nullptr, 143, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +355,7 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
       TextScreen screen;
       console.Present(screen, screen.Damaged());
       if (write(ready[1], "r", 1) != 1) _exit(90);
+      if (c.inCommand) console.RunCommand("sleep 20", "", nullptr);
       for (;;) console.ReadKey();
     }
     close(ready[1]);
