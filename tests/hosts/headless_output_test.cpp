@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "toolkit/cp437.h"
 
 namespace quill {
 namespace {
@@ -66,6 +68,32 @@ TEST(HeadlessOutput, SnapshotLineIsExact) {
   auto lines = Lines(h.out);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], expected);
+}
+
+TEST(HeadlessOutput, SnapshotOfEveryCodeReadsBackAndDumpsToTheSameBytes) {
+  Host h;
+  TextScreen screen;
+  for (int i = 0; i < kScreenCells; ++i) {
+    screen.Set(i % kScreenCols + 1, i / kScreenCols + 1,
+               {static_cast<uint8_t>(i % 256), static_cast<uint8_t>((i * 7) % 256)});
+  }
+  h.con.Present(screen, screen.Damaged());
+  h.con.Snapshot("all \t codes \x01");
+  const std::string line = Lines(h.out).at(0);
+  auto ev = nlohmann::ordered_json::parse(line);
+  EXPECT_EQ(ev.dump(), line);
+  EXPECT_EQ(ev["label"], "all \t codes \x01");
+  for (int row = 1; row <= kScreenRows; ++row) {
+    SCOPED_TRACE(row);
+    std::string bytes;
+    for (int col = 1; col <= kScreenCols; ++col) bytes += static_cast<char>(screen.At(col, row).ch);
+    EXPECT_EQ(ev["text"][row - 1].get<std::string>(), Cp437ToUtf8(bytes));
+    for (int col = 1; col <= kScreenCols; col += 13) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", screen.At(col, row).attr);
+      EXPECT_EQ(ev["attr"][row - 1].get<std::string>().substr(2 * (col - 1), 2), hex) << col;
+    }
+  }
 }
 
 TEST(HeadlessOutput, SoundBellRunAndExitLinesAreExact) {

@@ -1,6 +1,7 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <limits>
 
@@ -199,33 +200,68 @@ void HeadlessConsole::RunCommand(const std::string& commandLine, const std::stri
 
 // --- Output -------------------------------------------------------------------
 
-void HeadlessConsole::Snapshot(const std::string& label) {
-  nlohmann::ordered_json ev;
-  ev["event"] = "snap";
-  ev["t"] = now_;
-  ev["label"] = label;
-  const CursorState& cur = shown_.Cursor();
-  ev["cursor"] = {cur.col, cur.row};
-  ev["cursorVisible"] = cur.visible;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  nlohmann::ordered_json text = nlohmann::ordered_json::array();
-  nlohmann::ordered_json attr = nlohmann::ordered_json::array();
-  for (int row = 1; row <= kScreenRows; ++row) {
-    std::string t, a;
-    t.reserve(kScreenCols);
-    a.reserve(2 * kScreenCols);
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const Cell& c = shown_.At(col, row);
-      AppendUtf8(t, Cp437ToUnicode(c.ch));
-      a += kHex[c.attr >> 4];
-      a += kHex[c.attr & 15];
+namespace {
+
+std::string DumpJson(const nlohmann::ordered_json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Every cell's glyph as it stands inside a JSON string: its UTF-8 bytes,
+// escaped the way the library escapes them (a string's escape is the
+// concatenation of its characters' escapes), so a row is written by
+// appending and gives the same bytes as dumping it.
+const std::array<std::string, 256>& JsonGlyphs() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int code = 0; code < 256; ++code) {
+      std::string utf8;
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(code)));
+      std::string quoted = DumpJson(utf8);
+      t[code] = quoted.substr(1, quoted.size() - 2);
     }
-    text.push_back(std::move(t));
-    attr.push_back(std::move(a));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+// The snap line is written by hand: it is by far the largest and most
+// frequent event, and building it as a JSON object costs many times more.
+// The bytes are the same as the library would write.
+void HeadlessConsole::Snapshot(const std::string& label) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto& glyphs = JsonGlyphs();
+  const CursorState& cur = shown_.Cursor();
+  std::string line;
+  line.reserve(12 * 1024);
+  line += "{\"event\":\"snap\",\"t\":";
+  line += std::to_string(now_);
+  line += ",\"label\":";
+  line += DumpJson(label);
+  line += ",\"cursor\":[" + std::to_string(cur.col) + "," + std::to_string(cur.row) + "]";
+  line += cur.visible ? ",\"cursorVisible\":true" : ",\"cursorVisible\":false";
+  line += ",\"text\":[";
+  const auto& cells = shown_.Cells();
+  for (int r = 0; r < kScreenRows; ++r) {
+    line += r > 0 ? ",\"" : "\"";
+    for (int c = 0; c < kScreenCols; ++c) line += glyphs[cells[r * kScreenCols + c].ch];
+    line += '"';
   }
-  ev["text"] = std::move(text);
-  ev["attr"] = std::move(attr);
-  Emit(ev);
+  line += "],\"attr\":[";
+  char hex[2 * kScreenCols];
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) {
+      uint8_t a = cells[r * kScreenCols + c].attr;
+      hex[2 * c] = kHex[a >> 4];
+      hex[2 * c + 1] = kHex[a & 15];
+    }
+    line += r > 0 ? ",\"" : "\"";
+    line.append(hex, sizeof hex);
+    line += '"';
+  }
+  line += "]}";
+  WriteLine(line);
 }
 
 void HeadlessConsole::Finish(int exitCode) {
@@ -241,7 +277,11 @@ void HeadlessConsole::Finish(int exitCode) {
 }
 
 void HeadlessConsole::Emit(const nlohmann::ordered_json& event) {
-  *out_ << event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  WriteLine(DumpJson(event));
+}
+
+void HeadlessConsole::WriteLine(const std::string& line) {
+  *out_ << line << '\n';
   out_->flush();
 }
 

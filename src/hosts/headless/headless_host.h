@@ -74,6 +74,7 @@ class HeadlessConsole : public Console {
   void AdvanceTo(int64_t t);
   [[noreturn]] void Stop(const std::string& label);
   void Emit(const nlohmann::ordered_json& event);
+  void WriteLine(const std::string& line);
 
   HeadlessOptions opt_;
   std::ostream* out_;
