@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
   std::printf("Bytes written to the terminal:\n");
   Fill(screen, 'A', 0x1E);
   std::printf("  every cell changed (chars and colours): %zu bytes\n", BytesFor(pty, console, screen));
+  for (int r = 1; r <= quill::kScreenRows; ++r)
+    for (int c = 1; c <= quill::kScreenCols; ++c)
+      screen.Set(c, r, quill::Cell{'A', static_cast<uint8_t>(quill::MakeAttr(c % 16, (c / 16) % 8))});
+  std::printf("  every cell changed, colours vary per cell: %zu bytes\n", BytesFor(pty, console, screen));
   Fill(screen, 'B', 0x1E);
   std::printf("  every cell changed (chars only):        %zu bytes\n", BytesFor(pty, console, screen));
   Fill(screen, 0xB1, 0x4F);
