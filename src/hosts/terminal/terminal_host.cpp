@@ -216,13 +216,18 @@ void TerminalConsole::Impl::Open() {
   crash.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : kCrashSignals) sigaction(s, &crash, &oldActions[s]);
 
-  int inDup = fcntl(inFd, F_DUPFD_CLOEXEC, 3);
+  // Streams of our own duplicates, so that closing them leaves the caller's
+  // descriptors open.
+  auto openStream = [](int fd, const char* mode) -> FILE* {
+    int dup = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
+    if (dup < 0) return nullptr;
+    FILE* f = fdopen(dup, mode);
+    if (!f) close(dup);
+    return f;
+  };
   outFd = fcntl(options.outFd, F_DUPFD_CLOEXEC, 3);
-  if (inDup >= 0) inFile = fdopen(inDup, "r");
-  if (outFd >= 0) {
-    int forFile = fcntl(outFd, F_DUPFD_CLOEXEC, 3);
-    if (forFile >= 0) outFile = fdopen(forFile, "w");
-  }
+  inFile = openStream(inFd, "r");
+  outFile = openStream(outFd, "w");
   if (!inFile || !outFile) {
     Close();
     throw std::runtime_error("cannot open the terminal");
@@ -232,7 +237,10 @@ void TerminalConsole::Impl::Open() {
   if (!screen) {
     const char* term = std::getenv("TERM");
     Close();
-    throw std::runtime_error(std::string("the terminal type \"") + (term ? term : "") +
+    if (!term || !*term) {
+      throw std::runtime_error("TERM is not set; set it to the type of your terminal");
+    }
+    throw std::runtime_error(std::string("the terminal type \"") + term +
                              "\" is not known; set TERM to the type of your terminal");
   }
   set_term(screen);
