@@ -154,9 +154,15 @@ uint8_t HeadlessConsole::ReadKey() {
   return code;
 }
 
-void HeadlessConsole::ClearTypeAhead() { typeAhead_.clear(); }
+// Both first let in the timed keys already due, so that a key pressed
+// before an emptying is emptied with the rest.
+void HeadlessConsole::ClearTypeAhead() {
+  Deliver(now_, false);
+  typeAhead_.clear();
+}
 
 void HeadlessConsole::ResetMouse() {
+  Deliver(now_, false);
   rightPresses_ = 0;
   std::erase_if(typeAhead_, IsMouseCode);
 }
