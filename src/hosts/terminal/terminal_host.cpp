@@ -529,7 +529,10 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
     int r = ppoll(fds, 2, timeout, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return;
+      // The terminal cannot be waited on any more: end as for a hang-up
+      // rather than spin.
+      if (!terminateSignal) terminateSignal = SIGHUP;
+      continue;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
     if (fds[0].revents & POLLNVAL) {
