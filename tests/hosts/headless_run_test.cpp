@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/headless_run.h"
 
@@ -49,6 +50,33 @@ TEST(HeadlessRunLesson, PlaysALessonToItsEndWithSnapsSoundsAndCommands) {
   EXPECT_EQ(exitEvent["event"], "exit");
   EXPECT_EQ(exitEvent["code"], 0);
   EXPECT_EQ(run.events[run.events.size() - 2]["label"], "exit");
+}
+
+struct PauseCase {
+  std::string keys;
+  int64_t bellAt;  // when the five-second pause ended
+};
+
+TEST(HeadlessRunLesson, ScriptedKeysMeetTheTimedPause) {
+  auto dir = MakeLessonDir({{"$yk.chp", "#D5\n#NB\n#X\n"}});
+  const std::vector<PauseCase> cases = {
+      {"", 4900},                                     // 49 steps of 100 ms
+      {"Enter", 100},                                 // untimed: the first step's check
+      {"wait 250\nEnter", 300},                       // the step after the key
+      {"wait 0\nEnter", 4900},                        // pressed before: emptied away
+      {"wait 250\nclick right", 300},                 // a right click ends it
+      {"wait 250\nclick left", 4900},                 // a left click does not
+      {"wait 250\nmouse up", 4900},
+      {"click left\nwait 1000\nEnter", 1100},
+      {"wait 0\nEnter\nwait 700\nSpace", 700},        // the one before, not the one during
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("keys: " + c.keys);
+    HeadlessRun run = RunHeadless(dir, c.keys);
+    ASSERT_EQ(run.Bells().size(), 1u);
+    EXPECT_EQ(run.Bells()[0]["t"], c.bellAt);
+    EXPECT_EQ(run.exitCode, 0);
+  }
 }
 
 TEST(HeadlessRunLesson, EndsAtEndOfInputOrMaxTimeWith124) {
