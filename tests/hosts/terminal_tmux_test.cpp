@@ -192,8 +192,9 @@ TEST_F(ProbeInTmux, CtrlZSuspendsAndFgRedraws) {
   ASSERT_TRUE(tmux_->WaitForText("Stopped")) << tmux_->Capture();
   EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}#{cursor_flag}"),
             "0001");
-  run("stty -a > " + d + "/during; echo saved-modes");
-  ASSERT_TRUE(tmux_->WaitForText("saved-modes"));
+  // (The text waited for is not in the typed line, which the shell echoes.)
+  run("stty -a > " + d + "/during; echo saved-$((40+2))");
+  ASSERT_TRUE(tmux_->WaitForText("saved-42"));
   EXPECT_EQ(ReadFile(dir_ / "before"), ReadFile(dir_ / "during"));
 
   run("clear; fg");
