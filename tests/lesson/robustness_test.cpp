@@ -1,0 +1,97 @@
+// Chapters of random script lines, in both forms, through the whole player:
+// every run ends (at the end of the lesson, at the end of the keys or at the
+// time limit), nothing crashes, and the cursor stays on the screen. Host
+// commands are never run here.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "lesson/lesson.h"
+#include "lesson/lesson_support.h"
+#include "lesson/state.h"
+#include "support/chapter_writer.h"
+#include "toolkit/toolkit.h"
+
+namespace quill::test {
+namespace {
+
+// Lines made mostly of the characters the dispatcher and the renderer treat
+// specially, and of the command families.
+std::vector<std::string> RandomChapter(std::mt19937& rng) {
+  static const std::string kAlphabet = "~|#{%,R0123456789 abcXZIFNHKkSsBbGgCcWwYy-.;\x88\x9C";
+  static const std::string kFamilies = "ABCDEGHMNQRSTUWx";
+  std::uniform_int_distribution<int> lineCount(1, 40), length(0, 40), pick(0, 99);
+  std::vector<std::string> lines;
+  const int n = lineCount(rng);
+  for (int i = 0; i < n; ++i) {
+    std::string line;
+    if (pick(rng) < 40) {
+      line = "#";
+      line += kFamilies[static_cast<size_t>(pick(rng)) % kFamilies.size()];
+    }
+    const int len = length(rng);
+    for (int j = 0; j < len; ++j) {
+      if (pick(rng) < 10) {
+        line += static_cast<char>(pick(rng) * 255 / 99);  // any byte at all
+      } else {
+        line += kAlphabet[static_cast<size_t>(pick(rng)) % kAlphabet.size()];
+      }
+    }
+    // Line ends inside a text line would split it; the compiled end byte too.
+    for (char& c : line)
+      if (c == '\n' || c == '\r' || c == '\x1A' || static_cast<uint8_t>(c) == LineEndByte) c = ' ';
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int Play(const std::filesystem::path& dir, const std::string& keys) {
+  std::ostringstream out;
+  HeadlessOptions options;
+  options.keysText = keys;
+  options.out = &out;
+  options.maxTimeMs = 20 * 60 * 1000;
+  options.noCommands = true;
+  HeadlessConsole console(options);
+  int code = 0;
+  {
+    Toolkit tk(console);
+    LessonState s(tk, dir);
+    try {
+      code = PlayLesson(s);
+    } catch (const HeadlessStop& stop) {
+      code = stop.code;
+    } catch (const RuntimeError& e) {
+      code = e.code();
+    }
+    EXPECT_TRUE(TextScreen::InBounds(tk.CursorColumn(), tk.CursorRow()));
+  }
+  console.Finish(code);
+  return code;
+}
+
+TEST(Robustness, RandomChaptersAlwaysEnd) {
+  std::mt19937 rng(20261220);
+  const std::string keys = "Enter\nRight\nEnter\nSpace\nEsc\nclick left\nclick right\nEnter\nLeft\nEnter\n";
+  for (int round = 0; round < 150; ++round) {
+    const auto lines = RandomChapter(rng);
+    std::string listing;
+    for (const auto& l : lines) listing += "  [" + l + "]\n";
+    SCOPED_TRACE("round " + std::to_string(round) + ":\n" + listing);
+
+    const int text = Play(MakeLessonDir({{"$yk.chp", TextChapter(lines)}}), keys);
+    EXPECT_TRUE(text == 0 || text == 124) << text;
+
+    // Compiled, the chapter has no end but its "#X" lines: reading past its
+    // body is the run-time error 100.
+    const int compiled = Play(MakeLessonDir({{"$yk.bin", CompileForTest(lines)}}), keys);
+    EXPECT_TRUE(compiled == 0 || compiled == 124 || compiled == 100) << compiled;
+  }
+}
+
+}  // namespace
+}  // namespace quill::test
