@@ -213,6 +213,47 @@ TEST_F(TerminalPty, OnlyChangedCellsAreWrittenAgain) {
   EXPECT_LT(pty.OutputSize() - before, 16u);
 }
 
+TEST_F(TerminalPty, CapabilitiesFollowTheTerminalType) {
+  struct Case {
+    const char* term;
+    bool colour;
+    int colours;
+    bool mouse;
+  } cases[] = {
+      {"xterm-256color", true, 16, true},
+      {"xterm", true, 8, true},
+      {"linux", true, 8, false},
+      {"vt100", false, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    setenv("TERM", c.term, 1);
+    PtyTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    TerminalConsole console(On(pty));
+    Capabilities caps = console.Caps();
+    EXPECT_EQ(caps.colour, c.colour);
+    EXPECT_EQ(caps.colours, c.colours);
+    EXPECT_EQ(caps.mouse, c.mouse);
+    EXPECT_FALSE(caps.sound);
+    if (std::string(c.term) == "xterm") {
+      // Eight colours: a bright foreground is the dark one in bold.
+      TextScreen screen;
+      screen.Set(1, 1, Cell{'Y', MakeAttr(14, 1)});
+      pty.ClearOutput();
+      console.Present(screen, screen.Damaged());
+      EXPECT_TRUE(pty.WaitForOutput("\x1b[33m", 1000)) << Escaped(pty.Output());
+      std::string out = pty.Output();
+      EXPECT_TRUE(out.find("\x1b[1m") != std::string::npos ||
+                  out.find("\x1b[0;1m") != std::string::npos)
+          << Escaped(out);
+    }
+    if (!c.mouse) {
+      EXPECT_EQ(pty.Output().find("\x1b[?1003h"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(TerminalPty, ModesAreGivenBackAsTheyWere) {
   PtyTerminal pty;
   ASSERT_TRUE(pty.Ok());

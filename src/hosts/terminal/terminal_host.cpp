@@ -259,9 +259,13 @@ void TerminalConsole::Impl::Open() {
     caps.colour = COLORS >= 8;
   }
   caps.colours = caps.colour && COLORS >= 16 ? 16 : 8;
-  // The terminal reports mouse events when its description says so.
+  // The terminal reports mouse events when its description says so; the
+  // Linux console's entry names a mouse that only its own mouse server
+  // provides, not the tracking sequences used here.
   const char* kmous = tigetstr(const_cast<char*>("kmous"));
-  caps.mouse = kmous && kmous != reinterpret_cast<char*>(-1) && *kmous;
+  const char* term = termname();
+  caps.mouse = kmous && kmous != reinterpret_cast<char*>(-1) && *kmous &&
+               !(term && std::strncmp(term, "linux", 5) == 0);
   for (int c = 0; c < 256; ++c) glyphs[c] = GlyphFor(static_cast<uint8_t>(c), utf8);
   ComputeStyles();
 
