@@ -55,6 +55,21 @@ TEST(Compile, AgreesWithTheIndependentWriterOfTheTests) {
   }
 }
 
+TEST(Compile, CommandsTakeTheirTextLinesAsThePlayerReadsThem) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"#BN,10,5,70,12,2,0,1,3", 3}, {"#BO,1,1,10,10,5,1,0,2,15,1", 2}, {"#BX,1,1,10,10,5,1,0,2", 0},
+      {"#BN", 0},                    {"#QQ,R,2", 4},                    {"#QQ,B,20", 14},
+      {"#QQ,X,2", 0},                {"#QM,A,3,2", 2},                  {"#QM,A,3", 3},
+      {"#QM,L,3", 0},                {"#AR,1,3", 3},                    {"#AH,0,12", 12},
+      {"#AL,4,14,0", 4},             {"#AB,5", 3},                      {"#AB,0", 0},
+      {"#AC,10,5,15,0,Caption", 0},  {"#BN,1,1,9,9,1,0,0,300", 44},     {"Text #BN,1,1,9,9,1,0,0,3", 0},
+  };
+  for (const auto& [line, n] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(ConsumedLines(line), n);
+  }
+}
+
 TEST(Compile, LineEndsAndTheEndOfTextByte) {
   std::string want = CompileForTest({"one", "two", "", "three", "#X"});
   for (const std::string text : {"one\r\ntwo\r\n\r\nthree\r\n#X\r\n", "one\ntwo\n\nthree\n#X", "one\rtwo\r\rthree\r#X\r",

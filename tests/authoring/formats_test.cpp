@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "authoring/authoring_support.h"
+#include "authoring/chapter.h"
+#include "authoring/decompile.h"
 #include "authoring/errors.h"
+#include "authoring/info.h"
 #include "authoring/menu_file.h"
 #include "authoring/quiz_file.h"
 #include "authoring/screen_library.h"
 #include "authoring/topic_file.h"
 #include "authoring/yaml_source.h"
 #include "files/line_codec.h"
+#include "support/chapter_writer.h"
 
 namespace quill::authoring::test {
 namespace {
@@ -219,6 +224,39 @@ TEST(TypedFiles, MalformedFilesAreRefusedWithTheirOffset) {
     // Every reader refuses through the same path that unpack and info use.
     UnpackToYaml(d, "F", "F");
   });
+}
+
+TEST(TypedFiles, CorruptedFilesAreReadOrRefusedNeverMisread) {
+  // Random bytes changed, files cut short: every reader either reads the
+  // file or refuses it with its own error; nothing else escapes.
+  std::vector<Bytes> files;
+  for (const auto& s : kSamples) files.push_back(BuildSample(s.source));
+  files.push_back(B(quill::test::CompileItemsForTest(
+      {std::string("@Q0"), std::string("#QM,A,0,1"), std::string("x"), std::string("@1"), std::string("#MM"),
+       quill::test::RawBytes{S(BuildSample(kMenuSource)).substr(4)}, std::string("#QT,T,T"),
+       quill::test::RawBytes{S(BuildSample(kTestSource)).substr(4)}, std::string("%"), std::string("#X")})));
+  std::mt19937 rng(20261220);
+  for (const Bytes& original : files) {
+    for (int round = 0; round < 300; ++round) {
+      Bytes b = original;
+      int changes = 1 + static_cast<int>(rng() % 4);
+      for (int i = 0; i < changes; ++i) b[4 + rng() % (b.size() - 4)] = static_cast<uint8_t>(rng());
+      if (round % 5 == 0) b.resize(rng() % b.size());
+      SCOPED_TRACE("round " + std::to_string(round) + " of a " + SignatureOf(original) + " file");
+      try {
+        if (SignatureOf(b) == "CHP") {
+          DecompileChapter(b, "F", "F.chp", {true});
+        } else {
+          UnpackToYaml(b, "F", "F");
+        }
+      } catch (const AuthoringError&) {
+      }
+      try {
+        DescribeLessonFile(b, "F");
+      } catch (const AuthoringError&) {
+      }
+    }
+  }
 }
 
 TEST(TypedFiles, EachReaderRefusesAnotherKind) {
