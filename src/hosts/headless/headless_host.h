@@ -22,7 +22,7 @@ namespace quill {
 struct HeadlessOptions {
   std::string keysPath;          // "" no script (no items), "-" standard input
   std::string keysText;          // used instead of keysPath when keysPath is empty (tests)
-  std::ostream* out = nullptr;   // JSON lines go here (main passes std::cout or a file)
+  std::ostream* out = nullptr;   // JSON lines go here (main passes std::cout or a file; null: std::cout)
   int64_t maxTimeMs = 3600000;
   bool noCommands = false;
 };
