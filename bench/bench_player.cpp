@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -120,34 +121,115 @@ void BM_FirstScreen(benchmark::State& st) {
 }
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMicrosecond);
 
-// Runs the real binary headless on the tour to its end, all of it read by
-// scripted keys; reports wall time and the child's peak resident memory.
+// Starts the real binary from a small helper process forked before the
+// benchmarks allocate anything: a child's peak memory includes what its
+// parent had mapped when it was forked, so children of the helper report
+// quillplay's own peak.
+class Spawner {
+ public:
+  struct Result {
+    int status = -1;
+    long maxRssKb = 0;
+  };
+
+  void Start() {
+    int request[2], reply[2];
+    if (pipe(request) != 0 || pipe(reply) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(request[1]);
+      close(reply[0]);
+      Serve(request[0], reply[1]);
+      _exit(0);
+    }
+    close(request[0]);
+    close(reply[1]);
+    if (pid > 0) {
+      toHelper_ = request[1];
+      fromHelper_ = reply[0];
+    }
+  }
+
+  // Runs argv (NUL-separated) and waits for it.
+  Result Run(const std::vector<std::string>& args) {
+    Result r;
+    if (toHelper_ < 0) return r;
+    std::string blob;
+    for (const auto& a : args) blob += a + '\0';
+    const uint32_t n = static_cast<uint32_t>(blob.size());
+    if (!WriteAll(toHelper_, &n, sizeof n) || !WriteAll(toHelper_, blob.data(), n)) return r;
+    ReadAll(fromHelper_, &r, sizeof r);
+    return r;
+  }
+
+ private:
+  static bool WriteAll(int fd, const void* p, size_t n) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+      const ssize_t w = write(fd, c, n);
+      if (w <= 0) return false;
+      c += w;
+      n -= static_cast<size_t>(w);
+    }
+    return true;
+  }
+  static bool ReadAll(int fd, void* p, size_t n) {
+    char* c = static_cast<char*>(p);
+    while (n > 0) {
+      const ssize_t r = read(fd, c, n);
+      if (r <= 0) return false;
+      c += r;
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  }
+  static void Serve(int in, int out) {
+    for (;;) {
+      uint32_t n = 0;
+      if (!ReadAll(in, &n, sizeof n)) return;
+      std::string blob(n, '\0');
+      if (!ReadAll(in, blob.data(), n)) return;
+      std::vector<char*> argv;
+      for (size_t i = 0; i < blob.size(); i += std::strlen(blob.data() + i) + 1)
+        argv.push_back(blob.data() + i);
+      argv.push_back(nullptr);
+      Result r;
+      pid_t pid = 0;
+      if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+        struct rusage ru {};
+        wait4(pid, &r.status, 0, &ru);
+        r.maxRssKb = ru.ru_maxrss;
+      }
+      if (!WriteAll(out, &r, sizeof r)) return;
+    }
+  }
+
+  int toHelper_ = -1;
+  int fromHelper_ = -1;
+};
+
+Spawner& Helper() {
+  static Spawner spawner;
+  return spawner;
+}
+
+// The real binary played headless through the whole tour, every page read
+// by a scripted key: wall time and the binary's peak resident memory.
 void BM_BinaryTour(benchmark::State& st) {
   const std::string tour = std::string(QUILL_SOURCE_DIR) + "/examples/tour";
   std::string enters;
   for (int i = 0; i < 40; ++i) enters += "Enter\n";
   const auto dir = test::MakeLessonDir({{"keys.txt", enters}});
-  const std::string keys = (dir / "keys.txt").string();
-  std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--keys", keys,
-                                   "--out", "/dev/null", tour};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--keys",
+                                         (dir / "keys.txt").string(), "--out", "/dev/null", tour};
   long maxRssKb = 0;
   for (auto _ : st) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      st.SkipWithError("cannot start quillplay");
-      return;
-    }
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    maxRssKb = std::max(maxRssKb, ru.ru_maxrss);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const auto r = Helper().Run(args);
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
       st.SkipWithError("quillplay did not play the tour to its end");
       return;
     }
+    maxRssKb = std::max(maxRssKb, r.maxRssKb);
   }
   st.counters["peak_rss_kB"] = static_cast<double>(maxRssKb);
 }
@@ -157,19 +239,14 @@ BENCHMARK(BM_BinaryTour)->Unit(benchmark::kMillisecond);
 // it at the first moment it looks for input).
 void BM_BinaryStartup(benchmark::State& st) {
   const std::string tour = std::string(QUILL_SOURCE_DIR) + "/examples/tour";
-  std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--max-time", "0",
-                                   "--out", "/dev/null", tour};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--max-time", "0",
+                                         "--out", "/dev/null", tour};
   for (auto _ : st) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      st.SkipWithError("cannot start quillplay");
+    const auto r = Helper().Run(args);
+    if (!WIFEXITED(r.status)) {
+      st.SkipWithError("quillplay did not end");
       return;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
   }
 }
 BENCHMARK(BM_BinaryStartup)->Unit(benchmark::kMillisecond);
@@ -177,4 +254,11 @@ BENCHMARK(BM_BinaryStartup)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace quill
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  quill::Helper().Start();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
