@@ -139,14 +139,17 @@ int main(int argc, char** argv) {
   auto* headless = app.add_flag("--headless", opt.headless,
                                 "Play on a virtual clock with scripted keys, writing JSON lines");
   app.add_option("--keys", opt.keysPath, "Key script for --headless (\"-\" reads standard input)")
+      ->type_name("FILE")
       ->needs(headless);
   app.add_option("--out", opt.outPath, "Where --headless writes its JSON lines (default: standard output)")
+      ->type_name("FILE")
       ->needs(headless);
   app.add_option("--max-time", opt.maxTimeMs, "Longest --headless run, in virtual milliseconds")
+      ->type_name("MS")
       ->needs(headless)
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--no-commands", opt.noCommands, "Never run the lesson's host commands");
-  app.add_option("LESSON_DIR", opt.lessonDir, "The lesson's directory");
+  app.add_option("LESSON_DIR", opt.lessonDir, "The lesson's directory")->type_name("DIR");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
