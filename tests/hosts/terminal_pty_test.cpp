@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +214,42 @@ TEST_F(TerminalPty, OnlyChangedCellsAreWrittenAgain) {
   EXPECT_LT(pty.OutputSize() - before, 16u);
 }
 
+TEST_F(TerminalPty, AttributesBecomeTerminalColours) {
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  TerminalConsole console(On(pty));
+  TextScreen screen;
+  console.Present(screen, screen.Damaged());
+  screen.ClearDamage();
+  struct Case {
+    uint8_t attr;
+    std::vector<std::string> sequences;  // each in one of its usual forms
+  } cases[] = {
+      {MakeAttr(14, 1), {"93m", "44m"}},   // yellow on blue
+      {MakeAttr(7, 4), {"37m", "41m"}},    // light grey on red
+      {MakeAttr(6, 0), {"33m", "40m"}},    // brown: the terminal's dark yellow
+      {MakeAttr(8, 3), {"90m", "46m"}},    // dark grey on cyan
+      {MakeAttr(9, 5), {"94m", "45m"}},    // light blue on magenta
+      {MakeAttr(15 + 128, 2), {"97m", "42m", "5m"}},  // blinking white on green
+  };
+  int col = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("attribute " + std::to_string(c.attr));
+    pty.WaitQuiet();
+    pty.ClearOutput();
+    screen.Set(col++, 5, Cell{'#', c.attr});
+    console.Present(screen, screen.Damaged());
+    screen.ClearDamage();
+    pty.WaitQuiet();
+    std::string out = pty.Output();
+    for (const std::string& seq : c.sequences) {
+      EXPECT_TRUE(out.find("\x1b[" + seq) != std::string::npos ||
+                  out.find(";" + seq) != std::string::npos)
+          << seq << " in " << Escaped(out);
+    }
+  }
+}
+
 TEST_F(TerminalPty, CapabilitiesFollowTheTerminalType) {
   struct Case {
     const char* term;
@@ -270,6 +307,8 @@ TEST_F(TerminalPty, ModesAreGivenBackAsTheyWere) {
     EXPECT_TRUE(SameModes(before, after));
     console.Restore();  // a second time does nothing
     EXPECT_FALSE(console.KeyWaiting());
+    TerminalConsole again(On(pty));  // the terminal can be taken again
+    EXPECT_THROW(TerminalConsole(On(pty)), std::runtime_error);  // but by one at a time
   }
   ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
   EXPECT_TRUE(SameModes(before, after));

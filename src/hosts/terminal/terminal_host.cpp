@@ -192,6 +192,8 @@ struct TerminalConsole::Impl final : Closable {
 // --- Taking over and giving back -------------------------------------------
 
 void TerminalConsole::Impl::Open() {
+  // ncurses and the signal handlers are the process's: one console at a time.
+  if (g_active) throw std::runtime_error("another terminal console is still open");
   std::setlocale(LC_ALL, "");
   utf8 = LocaleIsUtf8();
   decoder = InputDecoder(utf8);
