@@ -56,6 +56,11 @@ Bytes LoadBlock(const ScriptLine& l, const std::string& fileName, const std::fil
 CompileResult CompileChapter(const Bytes& source, const std::string& fileName, const std::filesystem::path& dir,
                              const CompileOptions& opt) {
   CompileResult res;
+  // The player takes a file with a kind signature for that kind, whatever
+  // its name: such a file is no text chapter.
+  if (!SignatureOf(source).empty())
+    FailInFile(fileName, "starts with the kind signature \"" + SignatureOf(source) +
+                             "\": the player reads it as that kind, not as a text chapter");
   std::vector<std::string> text = SplitChapterText(source, fileName, opt.utf8);
   for (size_t i = 0; i < text.size(); ++i) {
     const std::string& l = text[i];

@@ -187,6 +187,7 @@ TEST(Compile, OverLimitInputNamesTheFileAndLine) {
       {"answer label only before", "@2\n#QM,A,0,2\nx\ny\n@1\n#X\n", "C.chp:2: no label @2"},
       {"jump back nowhere", "#QM,L,4\n#X\n", "C.chp:1: no label @Q4 in the chapter"},
       {"jump on only backwards", "@C1\n#QM,C,1\n#X\n", "C.chp:2: no label @C1 after this line"},
+      {"a compiled chapter", CompileForTest({"x", "#X"}), "C.chp: starts with the kind signature \"CHP\""},
       {"compiled jump without a label", "@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n#X\n",
        "C.chp:5: the compiled form jumps to the label @Q0"},
   };
