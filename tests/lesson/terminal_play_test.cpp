@@ -106,5 +106,13 @@ TEST_F(PlayInTmux, RuntimeErrorIsReportedOnTheGivenBackTerminal) {
   EXPECT_NE(tmux_->Capture().find("Runtime error 100"), std::string::npos) << tmux_->Capture();
 }
 
+TEST_F(PlayInTmux, CtrlCInTheMiddleOfALessonGivesTheTerminalBack) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R6", "Waiting for a key.", "#W", "#X"})}});
+  Play(dir);
+  ASSERT_TRUE(tmux_->WaitForText("Waiting for a key.")) << tmux_->Capture();
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+}
+
 }  // namespace
 }  // namespace quill::test
