@@ -187,6 +187,9 @@ TEST_F(TerminalPty, CellsGoOutAsTheirPcGlyphs) {
     EXPECT_TRUE(pty.WaitForOutput(glyph, 1000));
   }
   EXPECT_EQ(pty.Output().find('\x01'), std::string::npos);
+
+  console.Bell();
+  EXPECT_TRUE(pty.WaitForOutput("\x07", 1000));
 }
 
 TEST_F(TerminalPty, OnlyChangedCellsAreWrittenAgain) {

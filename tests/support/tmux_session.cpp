@@ -108,6 +108,14 @@ bool TmuxSession::Start(const std::string& shellCommand) {
   int rc = Tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(cols_), "-y",
                  std::to_string(rows_), "/bin/sh -c " + ShellQuote(cmd)});
   started_ = rc == 0;
+  if (started_) {
+    socketPath_ = Format("#{socket_path}");
+    // A guard that takes the server down if the test process dies without
+    // killing it, so no server outlives its test run.
+    std::string guard = "while kill -0 " + std::to_string(getpid()) +
+                        " 2>/dev/null; do sleep 1; done; tmux -L " + socket_ + " kill-server";
+    Tmux({"new-session", "-d", "-s", "guard", "/bin/sh -c " + ShellQuote(guard)});
+  }
   return started_;
 }
 
@@ -172,6 +180,8 @@ void TmuxSession::Kill() {
   if (!started_) return;
   started_ = false;
   Tmux({"kill-server"});
+  // The server leaves its socket file behind.
+  if (!socketPath_.empty()) unlink(socketPath_.c_str());
 }
 
 }  // namespace quill::test

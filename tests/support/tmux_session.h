@@ -54,6 +54,7 @@ class TmuxSession {
   int Tmux(const std::vector<std::string>& args, std::string* out = nullptr);
 
   std::string socket_;
+  std::string socketPath_;
   std::string configPath_;
   int cols_;
   int rows_;
