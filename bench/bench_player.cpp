@@ -57,6 +57,19 @@ std::vector<std::string> GeneratedChapter() {
   return lines;
 }
 
+// The same text without the page furniture: the line reader and the
+// renderer alone, the cursor put back to the top every twenty lines.
+std::vector<std::string> TextOnlyChapter() {
+  std::vector<std::string> lines;
+  lines.reserve(kLines);
+  for (const auto& l : GeneratedChapter()) {
+    if (l.empty() || l[0] != '#' || l == "#X") lines.push_back(l);
+    if (l == "#EW") lines.push_back("#C5,R5");
+  }
+  while (static_cast<int>(lines.size()) < kLines) lines.insert(lines.end() - 1, "Filler text.");
+  return lines;
+}
+
 std::string TextForm(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\r\n";
@@ -93,6 +106,20 @@ void BM_LinesCompiled(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kLines);
 }
 BENCHMARK(BM_LinesCompiled)->Unit(benchmark::kMillisecond);
+
+void BM_LinesTextOnly(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.chp", TextForm(TextOnlyChapter())}});
+  for (auto _ : st) PlayOnce(dir);
+  st.SetItemsProcessed(st.iterations() * kLines);
+}
+BENCHMARK(BM_LinesTextOnly)->Unit(benchmark::kMillisecond);
+
+void BM_LinesCompiledTextOnly(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.bin", test::CompileForTest(TextOnlyChapter())}});
+  for (auto _ : st) PlayOnce(dir);
+  st.SetItemsProcessed(st.iterations() * kLines);
+}
+BENCHMARK(BM_LinesCompiledTextOnly)->Unit(benchmark::kMillisecond);
 
 // Stops the run at the first screen shown.
 struct FirstScreen {};

@@ -3,9 +3,9 @@
 // commands.
 //
 // The renderer walks CurrentLine by index and empties it at the end, which
-// reads the same as taking one character at a time from the front but costs
-// nothing per character; runs of plain characters go to the toolkit in one
-// write when no typing effect is on.
+// reads the same as taking one character at a time from the front without
+// moving the rest of the line for each one; runs of plain characters go to
+// the toolkit in one write when no typing effect is on.
 #include "present/text.h"
 
 #include <algorithm>
