@@ -280,9 +280,12 @@ TEST_F(TerminalPty, CapabilitiesFollowTheTerminalType) {
       // Eight colours: a bright foreground is the dark one in bold.
       TextScreen screen;
       screen.Set(1, 1, Cell{'Y', MakeAttr(14, 1)});
+      // The last of the 64 pairs of a 64-pair terminal works too.
+      screen.Set(2, 1, Cell{'G', MakeAttr(7, 7)});
       pty.ClearOutput();
       console.Present(screen, screen.Damaged());
       EXPECT_TRUE(pty.WaitForOutput("\x1b[33m", 1000)) << Escaped(pty.Output());
+      EXPECT_TRUE(pty.WaitForOutput("\x1b[37m\x1b[47mG", 1000)) << Escaped(pty.Output());
       std::string out = pty.Output();
       EXPECT_TRUE(out.find("\x1b[1m") != std::string::npos ||
                   out.find("\x1b[0;1m") != std::string::npos)

@@ -332,10 +332,12 @@ void TerminalConsole::Impl::ComputeStyles() {
     const int bg = (a >> 4) & 7;
     attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
     short pair = 0;
+    // Pair fg + bg * colours: the 128 (or 64) pairs fit even a terminal with
+    // only 64 pairs, pair 0 being made black on black below.
     if (caps.colour && caps.colours == 16) {
-      pair = static_cast<short>(1 + fg + bg * 16);
+      pair = static_cast<short>(fg + bg * 16);
     } else if (caps.colour) {
-      pair = static_cast<short>(1 + (fg & 7) + bg * 8);
+      pair = static_cast<short>((fg & 7) + bg * 8);
       if (fg & 8) at |= A_BOLD;  // bright foregrounds as bold
     } else {
       // Monochrome: bright as bold, a light background as reverse video.
@@ -346,15 +348,14 @@ void TerminalConsole::Impl::ComputeStyles() {
     cellPairs[a] = pair;
   }
   if (!caps.colour) return;
-  if (caps.colours == 16) {
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 16; ++fg)
-        init_pair(static_cast<short>(1 + fg + bg * 16),
-                  static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
-  } else {
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 8; ++fg)
-        init_pair(static_cast<short>(1 + fg + bg * 8), kCursesColour[fg], kCursesColour[bg]);
+  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  const int n = caps.colours;
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < n; ++fg) {
+      if (fg == 0 && bg == 0) continue;
+      init_pair(static_cast<short>(fg + bg * n),
+                static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
+    }
   }
 }
 
@@ -569,8 +570,11 @@ void TerminalConsole::Impl::DrawAll() {
   originRow = tooSmall ? 0 : (LINES - kScreenRows) / 2;
   originCol = tooSmall ? 0 : (COLS - kScreenCols) / 2;
   bkgdset(' ' | A_NORMAL);
+  attrset(A_NORMAL);
   erase();
   if (tooSmall) {
+    // Light grey on black, whatever the default pair is.
+    attr_set(cellAttrs[0x07], cellPairs[0x07], nullptr);
     // The notice, wrapped to the width there is.
     std::string text = kTooSmall;
     int width = std::max(COLS, 1);
@@ -578,6 +582,7 @@ void TerminalConsole::Impl::DrawAll() {
     for (size_t at = 0; at < text.size() && row < LINES; at += static_cast<size_t>(width)) {
       mvaddnstr(row++, 0, text.c_str() + at, width);
     }
+    attrset(A_NORMAL);
   } else {
     for (int r = 1; r <= kScreenRows; ++r) DrawRow(r);
   }
