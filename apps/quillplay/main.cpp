@@ -84,7 +84,7 @@ int PlayInTerminal(const Options& opt) {
 
 int PlayHeadless(const Options& opt) {
   std::ofstream file;
-  std::ostream* out = &std::cout;
+  std::ostream* out = opt.outPath.empty() ? &std::cout : &file;
   if (!opt.outPath.empty()) {
     std::error_code ec;
     if (fs::exists(opt.outPath, ec) && IsLessonFileName(opt.outPath)) {
@@ -92,20 +92,27 @@ int PlayHeadless(const Options& opt) {
                    opt.outPath.c_str());
       return kUsageError;
     }
-    file.open(opt.outPath, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "quillplay: cannot write %s\n", opt.outPath.c_str());
+    if (!opt.keysPath.empty() && opt.keysPath != "-" && fs::equivalent(opt.outPath, opt.keysPath, ec)) {
+      std::fprintf(stderr, "quillplay: --out %s would write over the key script\n", opt.outPath.c_str());
       return kUsageError;
     }
-    out = &file;
   }
 
+  // The script is loaded before the output file is opened, so a script that
+  // cannot be loaded leaves an existing output file as it was.
   std::optional<quill::HeadlessConsole> console;
   try {
     console.emplace(quill::HeadlessOptions{opt.keysPath, "", out, opt.maxTimeMs, opt.noCommands});
   } catch (const quill::KeyScriptError& e) {
     std::fprintf(stderr, "quillplay: %s\n", e.what());
     return kUsageError;
+  }
+  if (!opt.outPath.empty()) {
+    file.open(opt.outPath, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "quillplay: cannot write %s\n", opt.outPath.c_str());
+      return kUsageError;
+    }
   }
 
   int code = 0;

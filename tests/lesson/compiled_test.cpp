@@ -149,7 +149,7 @@ class Cli : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(Cli, ReportsClearly) {
   const std::string chapter = TextChapter({"#X"});
-  auto dir = MakeLessonDir({{"$yk.chp", chapter}, {"bad.txt", "hop hop\n"}});
+  auto dir = MakeLessonDir({{"$yk.chp", chapter}, {"bad.txt", "hop hop\n"}, {"keys.txt", "Enter\n"}});
   std::vector<std::string> args;
   for (auto a : GetParam().args) {
     for (size_t p; (p = a.find("@DIR")) != std::string::npos;) a.replace(p, 4, dir.string());
@@ -158,8 +158,9 @@ TEST_P(Cli, ReportsClearly) {
   const auto r = RunQuillplay(args);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
   EXPECT_NE(r.err.find(GetParam().errHas), std::string::npos) << r.err;
-  // No lesson file is ever written.
+  // No lesson file, and no key script, is ever written.
   EXPECT_EQ(ReadAll(dir / "$yk.chp"), chapter);
+  EXPECT_EQ(ReadAll(dir / "keys.txt"), "Enter\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"BadKeyScript", {"--headless", "--keys", "@DIR/bad.txt", "@DIR"}, 2, "key script line 1"},
         CliCase{"KeysWithoutHeadless", {"--keys", "k.txt", "@DIR"}, 2, "--headless"},
         CliCase{"OutOverALessonFile", {"--headless", "--out", "@DIR/$yk.chp", "@DIR"}, 2, "lesson file"},
+        CliCase{"OutOverTheKeyScript", {"--headless", "--keys", "@DIR/keys.txt", "--out", "@DIR/keys.txt", "@DIR"},
+                2, "key script"},
+        CliCase{"OutInNoDirectory", {"--headless", "--out", "@DIR/none/run.jsonl", "@DIR"}, 2, "cannot write"},
         CliCase{"UnknownOption", {"--frobnicate"}, 2, "frobnicate"}),
     [](const auto& param) { return param.param.name; });
 
