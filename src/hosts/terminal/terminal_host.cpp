@@ -403,7 +403,6 @@ void TerminalConsole::Impl::TakeSignalBytes() {
 }
 
 void TerminalConsole::Impl::ActOnSignals() {
-  TakeSignalBytes();
   if (terminateSignal) {
     int code = 128 + terminateSignal;
     Close();
@@ -541,6 +540,7 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
       if (!terminateSignal) terminateSignal = SIGHUP;
       continue;
     }
+    if (fds[1].revents & POLLIN) TakeSignalBytes();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
     if (fds[0].revents & POLLNVAL) {
       if (!terminateSignal) terminateSignal = SIGHUP;
