@@ -1,5 +1,11 @@
 // The terminal host: shows the 80 x 25 screen in a terminal through ncursesw
-// and reads keys and the mouse from it.
+// and reads keys and the mouse from it. It works on any pair of descriptors
+// (a pseudo-terminal in tests). One console at a time has the terminal: it
+// installs the process's handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT (give
+// the terminal back, exit 128 + signal), SIGTSTP/SIGCONT (suspend, resume)
+// and SIGWINCH (redraw), and puts the previous ones back when it restores.
+// The constructor throws std::runtime_error when the terminal cannot be used
+// (unknown TERM, no descriptors); nothing has been changed then.
 #pragma once
 
 #include <memory>
