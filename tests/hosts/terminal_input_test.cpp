@@ -68,6 +68,8 @@ TEST(TerminalInput, KeysAndSequences) {
       {"\xc2\xbd", {171}},               // ½
       {"\xe2\x82\xac!", {'!'}},          // € has no code: ignored
       {"\xff\xc3(a", {'(', 'a'}},        // broken UTF-8 is skipped
+      {"\xf0\x9f\x98\x80x", {'x'}},      // a character beyond the table
+      {"\x1b[" + std::string(40, '1'), {}}, // runaway sequence: dropped, not held
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Escaped(c.bytes));
