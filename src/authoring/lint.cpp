@@ -155,6 +155,7 @@ class Linter {
             "the line has " + std::to_string(t.size()) + " characters; the player keeps the first " +
                 std::to_string(kMaxLineLength));
       if (l.rendered) CheckHyperwords(file, l);
+      if (!compiled) CompilableLine(file, l);
       if (l.consumed) continue;
       if (!compiled && IsPageMark(t) && t != "%")
         Add(file, l.number, false,
@@ -173,6 +174,20 @@ class Linter {
         default: break;
       }
     }
+  }
+
+  // What a text chapter holds that its compiled form cannot keep.
+  void CompilableLine(const std::string& file, const Line& l) {
+    const std::string& t = l.text;
+    if (t.find(static_cast<char>(LineEndByte)) != std::string::npos)
+      Add(file, l.number, false, "the character 234 (\xCE\xA9) ends a compiled line: compile refuses it");
+    if (t.find(static_cast<char>(HardSpace)) != std::string::npos)
+      Add(file, l.number, false, "the character 156 (\xC2\xA3) reads as a blank in a compiled chapter: compile refuses it");
+    bool textEnds = !l.consumed && IsEndCommand(t);
+    if (CompiledReaderEnds(t) && !textEnds && t.find(' ') == std::string::npos)
+      Add(file, l.number, false,
+          "the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and it has no blank "
+          "for a hard space: compile refuses it");
   }
 
   void CheckHyperwords(const std::string& file, const Line& l) {

@@ -101,6 +101,11 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"CHAP2.chp:2: warning: the line has 125 characters; the player keeps the first 120"}},
       {"compiled line that will be cut", {{"CHAP2.bin", quill::test::CompileForTest({"ok", longLine, "#X"})}},
        {"CHAP2.bin:2: warning: the line has 125 characters; the player keeps the first 120"}},
+      {"lines compile refuses", {{"CHAP2.chp", "#BN,1,1,9,9,1,0,0,1\n#X\nPrice \x9c" "5\n#X\n"}},
+       {"CHAP2.chp:2: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
+        "and it has no blank for a hard space: compile refuses it",
+        "CHAP2.chp:3: warning: the character 156 (\xC2\xA3) reads as a blank in a compiled chapter: compile refuses "
+        "it"}},
       {"a second menu", {{"CHAP2.chp", "#MMAIN\n#X\n"}},
        {"CHAP2.chp:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
         "chapter"}},
