@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -469,6 +470,43 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
     EXPECT_TRUE(SameModes(before, after));
     EXPECT_TRUE(pty.WaitForOutput("\x1b[?1006l\x1b[?1003l"));
   }
+}
+
+// A crash still gives the terminal back, and is still reported as the crash.
+TEST_F(TerminalPty, CrashGivesTheTerminalBackAndStillCrashes) {
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  termios before{}, after{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // No core file from the crash on purpose.
+    struct rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    TerminalConsole console(On(pty));
+    TextScreen screen;
+    console.Present(screen, screen.Damaged());
+    std::abort();
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 300 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) poll(nullptr, 0, 10);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the crashed player did not end";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
+  EXPECT_TRUE(SameModes(before, after));
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[?1006l\x1b[?1003l"));
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049l"));  // the alternate screen is left
 }
 
 }  // namespace
