@@ -86,6 +86,26 @@ TEST(Equivalence, BothFormsPlayAlike) {
   }
 }
 
+TEST(Equivalence, TheExampleTourPlaysAlikeCompiled) {
+  TempLesson textDir, compiledDir;
+  const auto tour = std::filesystem::path(QUILL_SOURCE_DIR) / "examples" / "tour";
+  for (const auto& e : std::filesystem::directory_iterator(tour)) {
+    std::filesystem::copy(e.path(), textDir.Dir());
+    if (e.path().extension() != ".chp") {
+      std::filesystem::copy(e.path(), compiledDir.Dir());
+      continue;
+    }
+    std::string name = e.path().filename().string();
+    CompileResult c = CompileChapter(ReadFileBytes(e.path()), name, tour);
+    compiledDir.Write(e.path().stem().string() + ".bin", S(c.bytes));
+  }
+  std::string keys;
+  for (int i = 0; i < 40; ++i) keys += "snap page" + std::to_string(i) + "\nEnter\n";
+  Played p{RunHeadless(textDir.Dir(), keys), RunHeadless(compiledDir.Dir(), keys)};
+  ExpectSameRun(p);
+  EXPECT_GT(p.text.Snaps().size(), 5u);
+}
+
 TEST(Equivalence, PageBackReallyShowsThePageBefore) {
   Played p = PlayBothForms("Page one\n#WP\n%\n#EW\nPage two\n#WP\n%\n#EW\nPage three\n#WP\n%\n#X\n",
                            "Enter\nEnter\nsnap three\nLeft\nEnter\nsnap back\n");
