@@ -565,18 +565,21 @@ UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const 
       if (f.name == name) return f.data;
     return Bytes{};
   };
+  std::string why;
   for (const auto& form : forms) {
     std::string yaml = Emitted(form);
     try {
-      if (BuildFromYaml(yaml, fileName, fromMemory).bytes == canonical) {
+      if (BuildFromYaml(yaml, "the source", fromMemory).bytes == canonical) {
         res.yaml = yaml;
         res.fillerDiffers = canonical != data;
         return res;
       }
-    } catch (const AuthoringError&) {
+      why = "it builds back to other bytes";
+    } catch (const AuthoringError& e) {
+      why = e.what();
     }
   }
-  FailInFile(fileName, "its content cannot be written as a source that gives it back");
+  FailInFile(fileName, "its content cannot be written as a source that builds it back (" + why + ")");
 }
 
 }  // namespace quill::authoring

@@ -259,6 +259,17 @@ TEST(TypedFiles, CorruptedFilesAreReadOrRefusedNeverMisread) {
   }
 }
 
+TEST(TypedFiles, UnpackSaysWhyAFileHasNoSource) {
+  Bytes quiz = BuildSample(kQuizSource);
+  quiz[4 + 31] = 7;  // a marking mode the player does not know
+  try {
+    UnpackToYaml(quiz, "F", "F");
+    ADD_FAILURE();
+  } catch (const AuthoringError& e) {
+    EXPECT_NE(std::string(e.what()).find("`marking`: 7 is outside 1 to 3"), std::string::npos) << e.what();
+  }
+}
+
 TEST(TypedFiles, EachReaderRefusesAnotherKind) {
   Bytes quiz = BuildSample(kQuizSource);
   ExpectRefused({{"quiz as a menu", quiz, "offset 0: not a chapter menu file"}},
