@@ -114,6 +114,7 @@ class Linter {
     std::string sig = SignatureOf(*data);
     std::vector<Line> lines;
     bool compiled = sig == "CHP";
+    if (compiled) StaleCompiledForm(path, *data);
     if (compiled) {
       CompiledChapterData c;
       if (!Check(name, 0, [&] { c = ReadCompiledChapter(*data, name); })) return;
@@ -142,6 +143,23 @@ class Linter {
       for (auto& l : ModelScript(text)) lines.push_back({l.text, l.number, l.consumed, l.rendered, l.block, {}});
     }
     LintLines(name, lines, compiled, isFirst);
+  }
+
+  // A compiled chapter beside its text form is what the player runs: say
+  // when it is not what the text compiles to now.
+  void StaleCompiledForm(const fs::path& bin, const Bytes& data) {
+    auto chp = FindLessonFile(dir_, bin.stem().string() + ".chp");
+    if (!chp) return;
+    auto text = Load(*chp);
+    if (!text) return;
+    try {
+      if (CompileChapter(*text, Name(*chp), dir_).bytes != data)
+        Add(Name(bin), 0, false,
+            "not the compiled form of " + Name(*chp) + " as it stands (the player runs " + Name(bin) +
+                "): compile it again");
+    } catch (const AuthoringError& e) {
+      Add(Name(*chp), 0, false, "cannot be compiled (the player runs " + Name(bin) + "): " + e.what());
+    }
   }
 
   void LintLines(const std::string& file, const std::vector<Line>& lines, bool compiled, bool isFirst) {

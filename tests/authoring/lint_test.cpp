@@ -49,6 +49,9 @@ TEST(Lint, ACleanLessonGivesNoOutput) {
       {std::string("#T Welcome"), std::string("See the |cursor| here"), std::string("#MMAIN"),
        quill::test::RawBytes{S(BuildSample(kMenuSource)).substr(4)}, std::string("#WH"), std::string("%"),
        std::string("#GT,title"), std::string("#X")});
+  // The text form stays beside it and compiles to the same bytes.
+  EXPECT_EQ(Joined(Lint(files)), "");
+  files.erase("$yk.chp");
   files.erase("MAIN.MNU");
   EXPECT_EQ(Joined(Lint(files)), "");
 }
@@ -99,13 +102,17 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
         "is never shown"}},
       {"line that will be cut", {{"CHAP2.chp", "ok\n" + longLine + "\n#X\n"}},
        {"CHAP2.chp:2: warning: the line has 125 characters; the player keeps the first 120"}},
-      {"compiled line that will be cut", {{"CHAP2.bin", quill::test::CompileForTest({"ok", longLine, "#X"})}},
+      {"compiled line that will be cut",
+       {{"CHAP2.bin", quill::test::CompileForTest({"ok", longLine, "#X"})}, {"CHAP2.chp", ""}},
        {"CHAP2.bin:2: warning: the line has 125 characters; the player keeps the first 120"}},
       {"lines compile refuses", {{"CHAP2.chp", "#BN,1,1,9,9,1,0,0,1\n#X\nPrice \x9c" "5\n#X\n"}},
        {"CHAP2.chp:2: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
         "and it has no blank for a hard space: compile refuses it",
         "CHAP2.chp:3: warning: the character 156 (\xC2\xA3) reads as a blank in a compiled chapter: compile refuses "
         "it"}},
+      {"compiled form older than its text", {{"CHAP2.bin", quill::test::CompileForTest({"Old text", "#X"})}},
+       {"CHAP2.bin: warning: not the compiled form of CHAP2.chp as it stands (the player runs CHAP2.bin): compile "
+        "it again"}},
       {"a second menu", {{"CHAP2.chp", "#MMAIN\n#X\n"}},
        {"CHAP2.chp:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
         "chapter"}},
