@@ -189,7 +189,7 @@ void ReadTextLine(LessonState& s) {
     s.ChapterDone = true;
     return;
   }
-  s.CurrentLine = s.ChapterText.ReadLine(kMaxLineLength);
+  s.ChapterText.ReadLine(kMaxLineLength, s.CurrentLine);
 }
 
 void ReadCompiledLine(LessonState& s) {
@@ -238,6 +238,7 @@ void PageBack(LessonState& s) {
   s.ChapterText.Close();
   s.ChapterText.Open(s.ChapterPath);
   int marks = 0;
+  std::string line;
   while (marks < target) {
     if (s.ChapterText.AtEnd()) {
       // Fewer exact "%" lines than pages counted: start the chapter over.
@@ -246,7 +247,8 @@ void PageBack(LessonState& s) {
       s.PageCount = 0;
       return;
     }
-    if (s.ChapterText.ReadLine(kMaxLineLength) == "%") ++marks;
+    s.ChapterText.ReadLine(kMaxLineLength, line);
+    if (line == "%") ++marks;
   }
   s.PageCount = static_cast<uint16_t>(target);
 }

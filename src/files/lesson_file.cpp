@@ -231,9 +231,11 @@ void TextFile::Open(const std::filesystem::path& path) {
   path_ = path;
   data_ = ReadWholeFile(path);
   // A byte 26 is the DOS end-of-file mark: nothing after it is text.
-  auto eof = std::find(data_.begin(), data_.end(), uint8_t{26});
-  end_ = static_cast<size_t>(eof - data_.begin());
+  const void* eof = data_.empty() ? nullptr : std::memchr(data_.data(), 26, data_.size());
+  end_ = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - data_.data()) : data_.size();
   pos_ = 0;
+  nextCr_ = kUnknown;
+  nextLf_ = kUnknown;
   open_ = true;
 }
 
@@ -243,6 +245,8 @@ void TextFile::Close() {
   data_.shrink_to_fit();
   pos_ = 0;
   end_ = 0;
+  nextCr_ = kUnknown;
+  nextLf_ = kUnknown;
 }
 
 bool TextFile::AtEnd() const {
@@ -250,19 +254,33 @@ bool TextFile::AtEnd() const {
   return pos_ >= end_;
 }
 
+size_t TextFile::Find(uint8_t byte) const {
+  if (pos_ >= end_) return end_;
+  const void* at = std::memchr(data_.data() + pos_, byte, end_ - pos_);
+  return at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - data_.data()) : end_;
+}
+
 std::string TextFile::ReadLine(size_t maxLength) {
+  std::string line;
+  ReadLine(maxLength, line);
+  return line;
+}
+
+void TextFile::ReadLine(size_t maxLength, std::string& line) {
   if (!open_) throw RuntimeError(ioerr::FileNotOpen, Detail("file not open", path_));
-  size_t start = pos_;
-  size_t stop = start;
-  while (stop < end_ && data_[stop] != '\r' && data_[stop] != '\n') ++stop;
-  auto first = data_.begin() + static_cast<std::ptrdiff_t>(start);
-  std::string line(first, first + static_cast<std::ptrdiff_t>(std::min(stop - start, maxLength)));
+  if (nextCr_ == kUnknown || nextCr_ < pos_) nextCr_ = Find('\r');
+  if (nextLf_ == kUnknown || nextLf_ < pos_) nextLf_ = Find('\n');
+  const size_t start = pos_;
+  const size_t stop = std::min(nextCr_, nextLf_);
+  if (stop > start)
+    line.assign(reinterpret_cast<const char*>(data_.data()) + start, std::min(stop - start, maxLength));
+  else
+    line.clear();
   // CR LF is one line end; a lone CR or LF is one too.
   pos_ = stop;
   if (pos_ < end_) {
     if (data_[pos_++] == '\r' && pos_ < end_ && data_[pos_] == '\n') ++pos_;
   }
-  return line;
 }
 
 }  // namespace quill

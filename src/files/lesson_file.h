@@ -84,12 +84,23 @@ class TextFile {
   // maxLength characters and the rest of the line is skipped. At the end of
   // the text gives "".
   std::string ReadLine(size_t maxLength);
+  // The same into `line`, reusing its storage: no allocation per line.
+  void ReadLine(size_t maxLength, std::string& line);
 
  private:
+  // The first `byte` at or after pos_, end_ when there is none.
+  size_t Find(uint8_t byte) const;
+
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
   std::filesystem::path path_;
   std::vector<uint8_t> data_;
   size_t pos_ = 0;
   size_t end_ = 0;
+  // Where the next CR and the next LF are, once searched for; each stays
+  // good until reading passes it, so every byte is searched at most once
+  // for each, whatever mix of line ends the file has.
+  size_t nextCr_ = kUnknown;
+  size_t nextLf_ = kUnknown;
   bool open_ = false;
 };
 

@@ -164,13 +164,13 @@ std::vector<std::string> AllLines(TextFile& f, size_t max = 120) {
   return lines;
 }
 
-TEST(TextFile, LineEndsAndTheEndOfFileMark) {
-  TempLesson lesson;
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> lines;
-  };
-  const std::vector<Case> cases = {
+struct LineEndCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+std::vector<LineEndCase> LineEndCases() {
+  return {
       {"", {}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb", {"a", "b"}},
@@ -183,14 +183,54 @@ TEST(TextFile, LineEndsAndTheEndOfFileMark) {
       {"\x1a" "hidden\n", {}},
       {"a\r\x1a\n", {"a"}},
       {"tab\there \x88\xff\x01 ~H|x|\n", {"tab\there \x88\xff\x01 ~H|x|"}},
+      {"a\rb\nc\r\nd\n\re\r", {"a", "b", "c", "d", "", "e"}},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(TextFile, LineEndsAndTheEndOfFileMark) {
+  TempLesson lesson;
+  for (const LineEndCase& c : LineEndCases()) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     TextFile f;
     f.Open(lesson.Write("t.chp", c.bytes));
     EXPECT_EQ(AllLines(f), c.lines);
     EXPECT_EQ(f.ReadLine(120), "") << "reading at the end gives an empty line";
   }
+}
+
+// One handle reopened on file after file and one string read into again and
+// again: nothing of the file before, nor of the line before, shows through.
+TEST(TextFile, ReadingIntoAStringOnAReopenedHandle) {
+  TempLesson lesson;
+  TextFile f;
+  std::string line(200, 'z');
+  for (const LineEndCase& c : LineEndCases()) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    f.Open(lesson.Write("t.chp", c.bytes));
+    std::vector<std::string> lines;
+    for (int guard = 0; !f.AtEnd() && guard < 1000; ++guard) {
+      f.ReadLine(120, line);
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines);
+    line = "left over";
+    f.ReadLine(120, line);
+    EXPECT_EQ(line, "") << "reading at the end gives an empty line";
+  }
+  // Reopened part-way through, the file is read again from its start.
+  f.Open(lesson.Write("t.chp", "one\rtwo\nthree\r\n"));
+  f.ReadLine(120, line);
+  f.Open(lesson.Write("u.chp", "\n\nx\r"));
+  std::vector<std::string> lines;
+  while (!f.AtEnd()) lines.push_back(f.ReadLine(120));
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "", "x"}));
+  f.ReadLine(3, line);
+  EXPECT_EQ(line, "");
+  f.Open(lesson.Write("v.chp", std::string(150, 'a') + "\nb"));
+  f.ReadLine(120, line);
+  EXPECT_EQ(line, std::string(120, 'a'));
+  f.ReadLine(120, line);
+  EXPECT_EQ(line, "b");
 }
 
 TEST(TextFile, OverLongLinesKeepTheirStart) {
