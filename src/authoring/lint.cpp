@@ -183,7 +183,7 @@ class Linter {
         case 'M': MenuLine(file, l, compiled, isFirst); break;
         case 'U': Add(file, l.number, false, "host command: it runs on the reader's machine"); break;
         case 'W':
-          if (t.find('H', 2) != std::string::npos) NeedTopics(file, l.number, "HLP");
+          if (t.find('H', 2) != std::string::npos) Topics(file, l.number, "HLP");  // the HELP button
           break;
         case 'G':
           if (t.size() >= 3 && t[2] == 'T') ScreenLine(file, l);
@@ -305,7 +305,7 @@ class Linter {
       });
       return;
     }
-    if (t_starts(l.text, "#QT")) {
+    if (StartsWith(l.text, "#QT")) {
       auto q = ParseQuizCommand(l.text);
       if (q && q->kind != 'Q' && q->kind != 'T')
         Add(file, l.number, false, std::string("\"#QT\" kind letter '") + q->kind + "' runs nothing (Q or T)");
@@ -361,7 +361,7 @@ class Linter {
     }
   }
 
-  static bool t_starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+  static bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
   void ScreenLine(const std::string& file, const Line& l) {
     std::string key = l.text.substr(3);
@@ -389,8 +389,6 @@ class Linter {
     Add(file, l.number, true, "no screen named \"" + T(key) + "\" in " + libraryName_ +
                                   " (\"That screen is not on file!\")");
   }
-
-  void NeedTopics(const std::string& file, size_t line, const std::string& kind) { Topics(file, line, kind); }
 
   // The help or hypertext file, read and checked once.
   const TopicFileData* Topics(const std::string& file, size_t line, const std::string& kind) {
