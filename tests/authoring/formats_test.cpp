@@ -259,6 +259,25 @@ TEST(TypedFiles, CorruptedFilesAreReadOrRefusedNeverMisread) {
   }
 }
 
+TEST(TypedFiles, CorruptedSourcesAreBuiltOrRefusedWithALine) {
+  std::mt19937 rng(1221);
+  const std::string noise = ":-[]{},\"'|>#&*!%@` \n\t0129aZ\xC3\xA9";
+  for (const auto& sample : kSamples) {
+    std::string original = sample.source;
+    for (int round = 0; round < 300; ++round) {
+      std::string y = original;
+      int changes = 1 + static_cast<int>(rng() % 3);
+      for (int i = 0; i < changes; ++i) y[rng() % y.size()] = noise[rng() % noise.size()];
+      SCOPED_TRACE(y);
+      try {
+        BuildFromYaml(y, "S", [](const std::string& n, size_t) { return n == "a.img" ? ImageA() : Bytes{}; });
+      } catch (const AuthoringError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("S:", 0), 0u) << e.what();
+      }
+    }
+  }
+}
+
 TEST(TypedFiles, UnpackSaysWhyAFileHasNoSource) {
   Bytes quiz = BuildSample(kQuizSource);
   quiz[4 + 31] = 7;  // a marking mode the player does not know
