@@ -42,13 +42,8 @@ void Toolkit::PutText(int col, int row, int fg, int bg, std::string_view text) {
   col = Lim(col);
   row = Lim(row);
   if (row < 1 || row > kScreenRows) return;
-  const uint8_t attr = MakeAttr(fg, bg);
-  const int n = static_cast<int>(std::min<size_t>(text.size(), kScreenCols));
   // Only the characters that land on columns 1..80 are written.
-  const int first = std::max(0, 1 - col);
-  const int last = std::min(n, kScreenCols + 1 - col);
-  for (int i = first; i < last; ++i)
-    PutCell(col + i, row, static_cast<uint8_t>(text[i]), attr);
+  screen_.WriteRow(col, row, text.substr(0, kScreenCols), MakeAttr(fg, bg));
 }
 
 void Toolkit::PutChars(int col, int row, std::string_view text) {
@@ -77,9 +72,22 @@ void Toolkit::WriteAtCursor(std::string_view text, size_t limit, bool lineEnd) {
   const CursorState cur = screen_.Cursor();
   int pos = (cur.row - 1) * kScreenCols + (cur.col - 1);
   const size_t n = std::min(text.size(), limit);
-  for (size_t i = 0; i < n && pos < kScreenCells; ++i, ++pos)
-    PutCell(pos % kScreenCols + 1, pos / kScreenCols + 1,
-            static_cast<uint8_t>(text[i]), cursorWriteAttr_);
+  size_t i = 0;
+  // A cursor before the first cell (only a restored or hand-set one can be)
+  // writes nothing until the text reaches the first cell.
+  if (pos < 0) {
+    const size_t lost = std::min(n, static_cast<size_t>(-int64_t{pos}));
+    i = lost;
+    pos += static_cast<int>(lost);
+  }
+  // One run per row: the text up to the row's end, then on from column 1.
+  while (i < n && pos < kScreenCells) {
+    const int col = pos % kScreenCols;
+    const size_t run = std::min(n - i, static_cast<size_t>(kScreenCols - col));
+    screen_.WriteRow(col + 1, pos / kScreenCols + 1, text.substr(i, run), cursorWriteAttr_);
+    i += run;
+    pos += static_cast<int>(run);
+  }
   CursorState next = cur;
   if (lineEnd) {
     const int lastRow = n == 0 ? cur.row : (pos - 1) / kScreenCols + 1;
@@ -115,8 +123,7 @@ void Toolkit::PaintArea(int x1, int y1, int x2, int y2, int fg, int bg,
   const int c1 = std::max(x1, 1), c2 = std::min(x2, kScreenCols);
   const int r1 = std::max(y1, 1), r2 = std::min(y2, kScreenRows);
   const Cell cell{code, MakeAttr(fg, bg)};
-  for (int r = r1; r <= r2; ++r)
-    for (int c = c1; c <= c2; ++c) screen_.Set(c, r, cell);
+  for (int r = r1; r <= r2 && c1 <= c2; ++r) screen_.FillRow(c1, r, c2 - c1 + 1, cell);
 }
 
 void Toolkit::ClearArea(int x1, int y1, int x2, int y2, int fg, int bg) {
@@ -127,12 +134,7 @@ void Toolkit::SetAreaColours(int x1, int y1, int x2, int y2, int fg, int bg) {
   const int c1 = std::max(x1, 1), c2 = std::min(x2, kScreenCols);
   const int r1 = std::max(y1, 1), r2 = std::min(y2, kScreenRows);
   const uint8_t attr = MakeAttr(fg, bg);
-  for (int r = r1; r <= r2; ++r)
-    for (int c = c1; c <= c2; ++c) {
-      Cell cell = screen_.At(c, r);
-      cell.attr = attr;
-      screen_.Set(c, r, cell);
-    }
+  for (int r = r1; r <= r2 && c1 <= c2; ++r) screen_.SetRowColours(c1, r, c2 - c1 + 1, attr);
 }
 
 void Toolkit::ClearRow(int row, int fg, int bg) {
@@ -147,10 +149,12 @@ void Toolkit::DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int style)
   if (x2 < x1 || y2 < y1) return;
   const BoxChars b = BoxStyle(style);
   const uint8_t attr = MakeAttr(fg, bg);
+  // Each cell gets its writes in the same order as one at a time would
+  // (the edges before the corners), so the cells and the damage are alike.
   const int c1 = std::max(x1 + 1, 1), c2 = std::min(x2 - 1, kScreenCols);
-  for (int c = c1; c <= c2; ++c) {
-    PutCell(c, y1, b.h, attr);
-    PutCell(c, y2, b.h, attr);
+  if (c1 <= c2) {
+    screen_.FillRow(c1, y1, c2 - c1 + 1, Cell{b.h, attr});
+    screen_.FillRow(c1, y2, c2 - c1 + 1, Cell{b.h, attr});
   }
   const int r1 = std::max(y1 + 1, 1), r2 = std::min(y2 - 1, kScreenRows);
   for (int r = r1; r <= r2; ++r) {
