@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 
 #include "files/line_codec.h"
 
@@ -193,30 +195,26 @@ void ReadTextLine(LessonState& s) {
 }
 
 void ReadCompiledLine(LessonState& s) {
-  s.CurrentLine.clear();
-  bool hardSpace = false;
-  // EndMark: the last "#" of the line and the byte after it.
-  char endMark[2] = {0, 0};
-  int endMarkLength = 0;
-  for (;;) {
-    uint8_t b = UnshiftByte(s.DataFile.ReadByte());
-    if (endMarkLength == 1) {
-      endMark[1] = static_cast<char>(b);
-      endMarkLength = 2;
-    }
-    if (b == HardSpace) hardSpace = true;
-    if (b == '#') {
-      endMark[0] = '#';
-      endMarkLength = 1;
-    }
-    if (b == LineEndByte) break;
-    // A line longer than the record keeps its first characters; the rest is
-    // still read so the next line starts in the right place.
-    if (s.CurrentLine.size() < static_cast<size_t>(kMaxLineLength)) {
-      s.CurrentLine.push_back(b == HardSpace ? ' ' : static_cast<char>(b));
-    }
-  }
-  if (endMarkLength == 2 && endMark[1] == 'X' && !hardSpace) s.ChapterDone = true;
+  // The stored bytes of the line, its end not included.
+  const std::span<const uint8_t> stored = s.DataFile.ReadUntil(ShiftByte(LineEndByte));
+  // A line longer than the record keeps its first characters; the rest is
+  // read all the same so the next line starts in the right place. A hard
+  // space reads as a blank.
+  const size_t kept = std::min(stored.size(), static_cast<size_t>(kMaxLineLength));
+  s.CurrentLine.resize(kept);
+  for (size_t i = 0; i < kept; ++i) s.CurrentLine[i] = static_cast<char>(UnshiftByte(stored[i]));
+  const bool hardSpace =
+      !stored.empty() && std::memchr(stored.data(), ShiftByte(HardSpace), stored.size()) != nullptr;
+  if (hardSpace) std::replace(s.CurrentLine.begin(), s.CurrentLine.end(), static_cast<char>(HardSpace), ' ');
+  // The line end itself; a file that ends first fails here, as a read past
+  // its end.
+  s.DataFile.ReadByte();
+  // "#X" ends the chapter when it is the last "#" of the line (anywhere in
+  // it, the part beyond the record included) and the line has no hard space.
+  if (hardSpace) return;
+  size_t hash = stored.size();
+  while (hash > 0 && stored[hash - 1] != ShiftByte('#')) --hash;
+  if (hash > 0 && hash < stored.size() && stored[hash] == ShiftByte('X')) s.ChapterDone = true;
 }
 
 void PageBack(LessonState& s) {

@@ -150,10 +150,18 @@ void ByteFile::CheckOpen() const {
   if (!open_) throw RuntimeError(ioerr::FileNotOpen, Detail("file not open", path_));
 }
 
-uint8_t ByteFile::ReadByte() {
+void ByteFile::ReadByteFailed() const {
   CheckOpen();
-  if (pos_ >= data_.size()) throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
-  return data_[pos_++];
+  throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
+}
+
+std::span<const uint8_t> ByteFile::ReadUntil(uint8_t byte) {
+  CheckOpen();
+  const size_t start = pos_;
+  if (start >= data_.size()) return {};
+  const void* at = std::memchr(data_.data() + start, byte, data_.size() - start);
+  pos_ = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - data_.data()) : data_.size();
+  return {data_.data() + start, pos_ - start};
 }
 
 void ByteFile::Read(uint8_t* dst, size_t n) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,7 +49,15 @@ class ByteFile {
   bool IsOpen() const { return open_; }
   const std::filesystem::path& Path() const { return path_; }
 
-  uint8_t ReadByte();
+  uint8_t ReadByte() {
+    if (open_ && pos_ < data_.size()) [[likely]]
+      return data_[pos_++];
+    ReadByteFailed();
+  }
+  // The bytes from the position up to the next `byte`, or to the end when
+  // there is none; the position moves onto that byte, which stays unread.
+  // The bytes stay valid until the handle is closed or opened again.
+  std::span<const uint8_t> ReadUntil(uint8_t byte);
   void Read(uint8_t* dst, size_t n);
   std::vector<uint8_t> Read(size_t n);
   int16_t ReadInt16();  // little-endian
@@ -60,6 +69,9 @@ class ByteFile {
 
  private:
   void CheckOpen() const;
+  // Raises the error of a ReadByte that cannot read: FileNotOpen or
+  // ReadPastEnd.
+  [[noreturn]] void ReadByteFailed() const;
   std::filesystem::path path_;
   std::vector<uint8_t> data_;
   size_t pos_ = 0;

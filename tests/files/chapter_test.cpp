@@ -272,6 +272,10 @@ TEST_F(ChapterTest, CompiledEndMarkAndHardSpace) {
       {hs + "#X", " #X", false},  // a hard space anywhere keeps the line from ending
       {"#X" + hs, "#X ", false},
       {"", "", false},
+      // The whole line counts, the part beyond the record included.
+      {std::string(119, 'a') + "#X", std::string(119, 'a') + "#", true},
+      {std::string(125, 'a') + hs + "#X", std::string(120, 'a'), false},
+      {"#X" + std::string(125, 'a') + "#", "#X" + std::string(118, 'a'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.stored));

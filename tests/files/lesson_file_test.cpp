@@ -125,6 +125,27 @@ TEST(ByteFile, EveryFailureHasItsNumber) {
   EXPECT_EQ(CodeOf([&] { f.Open("/dev/null"); }), ioerr::AccessDenied);
 }
 
+TEST(ByteFile, ReadUntilStopsOnTheByteAndLeavesItUnread) {
+  TempLesson lesson;
+  ByteFile f;
+  EXPECT_EQ(CodeOf([&] { f.ReadUntil('x'); }), ioerr::FileNotOpen);
+  f.Open(lesson.Write("u.bin", std::string("ab\0c|\xff|d", 8)));
+  auto text = [](std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); };
+  EXPECT_EQ(text(f.ReadUntil('|')), std::string("ab\0c", 4));
+  EXPECT_EQ(f.Position(), 4);
+  EXPECT_EQ(text(f.ReadUntil('|')), "") << "standing on the byte reads nothing";
+  EXPECT_EQ(f.ReadByte(), '|');
+  EXPECT_EQ(text(f.ReadUntil('|')), "\xff");
+  EXPECT_EQ(f.ReadByte(), '|');
+  EXPECT_EQ(text(f.ReadUntil('|')), "d") << "no byte left: the rest of the file";
+  EXPECT_TRUE(f.AtEnd());
+  EXPECT_EQ(text(f.ReadUntil('|')), "");
+  EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::ReadPastEnd);
+  f.Open(lesson.Write("empty.bin", ""));
+  EXPECT_EQ(text(f.ReadUntil(0)), "");
+  EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::ReadPastEnd);
+}
+
 TEST(ByteFile, ReopenAfterTheFileVanishedIsNotFound) {
   TempLesson lesson;
   auto path = lesson.Write("gone.bin", "abc");
