@@ -20,16 +20,26 @@ constexpr uint8_t kCodeChar = '~';
 constexpr size_t kMaxNumberText = 20;
 constexpr size_t kMaxHyperwordLength = 30;
 
-// Writes `text` at the cursor in the cursor writing colours. A run that fits
-// on the row goes in one call; one that reaches the right edge goes a
-// character at a time, exactly as single characters would.
+// Writes `text` at the cursor in the cursor writing colours, as one
+// character at a time would: a run wraps from a row's end to the next row,
+// and past the last cell of the screen each further character overwrites
+// that cell (the cursor stays on it). All of a run up to the last cell goes
+// in one call; only what lies beyond goes a character at a time.
 void WriteAtCursor(Toolkit& tk, std::string_view text) {
-  if (tk.CursorColumn() >= 1 &&
-      tk.CursorColumn() + static_cast<int>(text.size()) - 1 <= kScreenCols) {
+  const int64_t size = static_cast<int64_t>(text.size());
+  const int64_t col = tk.CursorColumn();
+  const int64_t pos = (tk.CursorRow() - 1) * int64_t{kScreenCols} + (col - 1);
+  const int64_t room = kScreenCells - pos;  // cells from the cursor to the end, both included
+  if ((col >= 1 && col + size - 1 <= kScreenCols) || size <= room) {
     tk.PutTextAtCursor(text);
     return;
   }
-  for (size_t i = 0; i < text.size(); ++i) tk.PutTextAtCursor(text.substr(i, 1));
+  size_t done = 0;
+  if (room > 1) {
+    done = static_cast<size_t>(room - 1);
+    tk.PutTextAtCursor(text.substr(0, done));
+  }
+  for (size_t i = done; i < text.size(); ++i) tk.PutTextAtCursor(text.substr(i, 1));
 }
 
 // The hyperword whose opening bar stands just before `pos`; `pos` ends

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -165,11 +166,16 @@ class TextScreen {
   }
   static void StoreFour(Cell* p, uint64_t v) { std::memcpy(static_cast<void*>(p), &v, sizeof v); }
   // Four character bytes spread into the character bytes of four cells,
-  // their attribute bytes zero.
+  // their attribute bytes zero: byte i goes to byte 2i of the word.
   static uint64_t SpreadFour(const char* p) {
-    Cell c[4] = {{static_cast<uint8_t>(p[0]), 0}, {static_cast<uint8_t>(p[1]), 0},
-                 {static_cast<uint8_t>(p[2]), 0}, {static_cast<uint8_t>(p[3]), 0}};
-    return LoadFour(c);
+    uint32_t four;
+    std::memcpy(&four, p, sizeof four);
+    uint64_t v = four;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFu;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFu;
+    // Most significant first, the character bytes are the high ones.
+    if constexpr (std::endian::native == std::endian::big) v <<= 8;
+    return v;
   }
   Run ClipRun(int col, int row, int64_t n) {
     if (row < 1 || row > kScreenRows || n <= 0) return {};

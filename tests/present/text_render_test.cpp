@@ -115,6 +115,44 @@ TEST_F(TextRender, TextPastTheRightEdgeContinuesOnTheNextRow) {
   EXPECT_EQ(Row(4, 1, 2), "de");
 }
 
+// Text that runs past the last cell of the screen goes on writing that
+// cell, each character over the one before, as character-by-character
+// output does; a run that wraps from one row to the next loses nothing.
+TEST_F(TextRender, TextAtTheEndOfTheScreenOverwritesTheLastCell) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += static_cast<char>('0' + i % 10);
+  struct Case {
+    int col, row;
+    std::string line;
+    int checkCol, checkRow;
+    std::string shown;      // from (checkCol, checkRow) to the end of the screen
+    int lastAttr;           // of the last cell
+  };
+  const std::vector<Case> cases = {
+      {77, 25, "abcdefg", 77, 25, "abcg", 0x07},
+      {79, 25, "ab~Rcdefg", 79, 25, "ag", 0x04},
+      {80, 25, "xyz", 80, 25, "z", 0x07},
+      {1, 25, hundred, 1, 25, hundred.substr(0, 79) + "9", 0x07},
+      {41, 24, hundred, 41, 24, hundred.substr(0, 40) + hundred.substr(40, 60) + std::string(20, ' '),
+       0x07},
+      {78, 25, "|word|s", 78, 25, "wos", 0x07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " from column " + std::to_string(c.col) + ", row " + std::to_string(c.row));
+    SetColours(s, 7, 0);
+    tk.ClearScreen();
+    tk.MoveCursor(c.col, c.row);
+    Render(c.line);
+    std::string shown;
+    for (int pos = (c.checkRow - 1) * kScreenCols + c.checkCol - 1; pos < kScreenCells; ++pos)
+      shown += static_cast<char>(tk.Screen().At(pos % kScreenCols + 1, pos / kScreenCols + 1).ch);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Attr(kScreenCols, kScreenRows), c.lastAttr);
+    EXPECT_EQ(tk.CursorColumn(), c.col) << "the next line starts below the start column";
+    EXPECT_EQ(tk.CursorRow(), kScreenRows);
+  }
+}
+
 TEST_F(TextRender, HyperwordIsShownUnlitAndRecorded) {
   SetColours(s, 14, 1);
   tk.MoveCursor(3, 7);
