@@ -25,6 +25,21 @@ const Cell& SlotCell(const SavedScreen& s, int col, int row) {
   return s.cells[(row - 1) * kScreenCols + (col - 1)];
 }
 
+// Writes the cells of `src` in `from` to the screen, moved by (dx, dy);
+// cells that would land off the screen are dropped.
+void PutShifted(TextScreen& screen, const SavedScreen& from, const Rect& src, int64_t dx,
+                int64_t dy) {
+  for (int r = src.r1; r <= src.r2; ++r) {
+    const int64_t tr = r + dy;
+    if (tr < 1 || tr > kScreenRows) continue;
+    for (int c = src.c1; c <= src.c2; ++c) {
+      const int64_t tc = c + dx;
+      if (tc < 1 || tc > kScreenCols) continue;
+      screen.Set(static_cast<int>(tc), static_cast<int>(tr), SlotCell(from, c, r));
+    }
+  }
+}
+
 }  // namespace
 
 void Toolkit::SaveScreenSlot(int n) {
@@ -55,16 +70,7 @@ void Toolkit::RestoreSlotArea(int n, int x1, int y1, int x2, int y2, int x, int 
   const SavedScreen& s = *slots_[n - 1];
   const Rect src = Clip(x1, y1, x2, y2);
   if (src.Empty()) return;
-  const int64_t dx = int64_t{x} - x1, dy = int64_t{y} - y1;
-  for (int r = src.r1; r <= src.r2; ++r) {
-    const int64_t tr = r + dy;
-    if (tr < 1 || tr > kScreenRows) continue;
-    for (int c = src.c1; c <= src.c2; ++c) {
-      const int64_t tc = c + dx;
-      if (tc < 1 || tc > kScreenCols) continue;
-      screen_.Set(static_cast<int>(tc), static_cast<int>(tr), SlotCell(s, c, r));
-    }
-  }
+  PutShifted(screen_, s, src, int64_t{x} - x1, int64_t{y} - y1);
 }
 
 void Toolkit::SlideSlotIn(int n, int way) {
@@ -127,16 +133,7 @@ void Toolkit::CopyArea(int x1, int y1, int x2, int y2, int x, int y) {
   if (src.Empty()) return;
   SavedScreen snap;
   snap.cells = screen_.Cells();
-  const int64_t dx = int64_t{x} - x1, dy = int64_t{y} - y1;
-  for (int r = src.r1; r <= src.r2; ++r) {
-    const int64_t tr = r + dy;
-    if (tr < 1 || tr > kScreenRows) continue;
-    for (int c = src.c1; c <= src.c2; ++c) {
-      const int64_t tc = c + dx;
-      if (tc < 1 || tc > kScreenCols) continue;
-      screen_.Set(static_cast<int>(tc), static_cast<int>(tr), SlotCell(snap, c, r));
-    }
-  }
+  PutShifted(screen_, snap, src, int64_t{x} - x1, int64_t{y} - y1);
 }
 
 void Toolkit::MoveArea(int x1, int y1, int x2, int y2, int x, int y) {
@@ -150,16 +147,7 @@ void Toolkit::MoveArea(int x1, int y1, int x2, int y2, int x, int y) {
       cell.ch = ' ';
       screen_.Set(c, r, cell);
     }
-  const int64_t dx = int64_t{x} - x1, dy = int64_t{y} - y1;
-  for (int r = src.r1; r <= src.r2; ++r) {
-    const int64_t tr = r + dy;
-    if (tr < 1 || tr > kScreenRows) continue;
-    for (int c = src.c1; c <= src.c2; ++c) {
-      const int64_t tc = c + dx;
-      if (tc < 1 || tc > kScreenCols) continue;
-      screen_.Set(static_cast<int>(tc), static_cast<int>(tr), SlotCell(snap, c, r));
-    }
-  }
+  PutShifted(screen_, snap, src, int64_t{x} - x1, int64_t{y} - y1);
 }
 
 // One step. Cells whose source lies off the screen read as blanks keeping
