@@ -2,6 +2,8 @@
 // same keys, gives the same screens, sounds and events, step by step.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "authoring/authoring_support.h"
 #include "authoring/chapter.h"
 #include "support/chapter_writer.h"
@@ -83,6 +85,36 @@ TEST(Equivalence, BothFormsPlayAlike) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ExpectSameRun(PlayBothForms(c.chapter, c.keys));
+  }
+}
+
+// Disabled until the player reads menus ("#M"), quizzes and tests ("#QT")
+// and branching questions ("#QM"): today it ignores those lines, so the
+// compiled form reads the data blocks as script lines. Run it with
+// --gtest_also_run_disabled_tests once they are in.
+TEST(Equivalence, DISABLED_EmbeddedBlocksAndBranchesPlayAlike) {
+  const std::map<std::string, std::string> files = {
+      {"MAIN.MNU", S(BuildSample(kMenuSource))},
+      {"CHAP1.chp", "Chapter one\n#W\n#X\n"},
+      {"CHAP2.chp", "Chapter two\n#W\n#X\n"},
+      {"ANIMALS.QIZ", S(BuildSample(kQuizSource))},
+      {"T1.TST", S(BuildSample(kTestSource))},
+  };
+  const std::vector<Case> cases = {
+      {"a chapter menu", "Before the menu\n#MMAIN\nAfter the menu line\n#W\n#X\n",
+       "snap first\nEnter\nsnap menu\nEnter\nsnap chapter\nEnter\nsnap menu-again\nDown\nDown\nEnter\n"},
+      {"branching questions",
+       "@Q0\nPick a colour\n#QM,A,0,2\nRed\nBlue\n@1\nYou picked red\n#W\n#QM,L,0\n@2\nYou picked blue\n#W\n"
+       "#QM,C,0\n@C0\nAfter the question\n#W\n#X\n",
+       "snap asked\nEnter\nsnap red\nEnter\nsnap again\nSpace\nEnter\nsnap blue\nEnter\nsnap after\nEnter\n"},
+      {"a quiz and a test",
+       "#QT,Q,animals\nBetween\n#W\n#QT,T,T1\nAfter the test\n#W\n#X\n",
+       "snap quiz\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nsnap between\nEnter\nsnap test\nEnter\nEnter\nEnter\n"
+       "Enter\nEnter\nEnter\nEnter\nEnter\nsnap after\nEnter\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectSameRun(PlayBothForms(c.chapter, c.keys, files));
   }
 }
 
