@@ -15,18 +15,6 @@ namespace quill {
 
 namespace {
 
-// Reads (x1, y1) and (x2, y2) from the front of CurrentLine.
-ScreenRect ReadRect(LessonState& s) {
-  ScreenRect r;
-  ReadNumberPair(s);
-  r.x1 = s.PairFirst;
-  r.y1 = s.PairSecond;
-  ReadNumberPair(s);
-  r.x2 = s.PairFirst;
-  r.y2 = s.PairSecond;
-  return r;
-}
-
 // "#HF": fill a rectangle with one character; NormalColours afterwards.
 void FillArea(LessonState& s) {
   ScreenRect r = ReadRect(s);

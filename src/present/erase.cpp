@@ -12,17 +12,6 @@ namespace quill {
 
 namespace {
 
-ScreenRect ReadRect(LessonState& s) {
-  ScreenRect r;
-  ReadNumberPair(s);
-  r.x1 = s.PairFirst;
-  r.y1 = s.PairSecond;
-  ReadNumberPair(s);
-  r.x2 = s.PairFirst;
-  r.y2 = s.PairSecond;
-  return r;
-}
-
 // Blanks the rectangle in the colours given (or NormalColours), which stay
 // current, and puts the cursor on its top-left cell.
 void EraseArea(LessonState& s, ScreenRect r) {

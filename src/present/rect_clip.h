@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lesson/state.h"
+#include "present/text.h"
 #include "toolkit/screen.h"
 
 namespace quill {
@@ -22,6 +23,18 @@ inline bool ClipToScreen(ScreenRect& r) {
   r.x2 = std::min(r.x2, kScreenCols);
   r.y2 = std::min(r.y2, kScreenRows);
   return r.x1 <= r.x2 && r.y1 <= r.y2;
+}
+
+// Reads (x1, y1) and (x2, y2) from the front of CurrentLine.
+inline ScreenRect ReadRect(LessonState& s) {
+  ScreenRect r;
+  ReadNumberPair(s);
+  r.x1 = s.PairFirst;
+  r.y1 = s.PairSecond;
+  ReadNumberPair(s);
+  r.x2 = s.PairFirst;
+  r.y2 = s.PairSecond;
+  return r;
 }
 
 inline int ClampCol(int col) { return std::clamp(col, 1, kScreenCols); }
