@@ -5,31 +5,13 @@
 
 #include "lesson/state.h"
 #include "present/text.h"
-#include "support/fake_console.h"
+#include "support/lesson_fixture.h"
 #include "toolkit/toolkit.h"
 
 namespace quill {
 namespace {
 
-class TextCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tk.InitScreen();
-    SetColours(s, 7, 0);
-    tk.ClearScreen();
-  }
-  std::string Row(int row, int col = 1, int len = kScreenCols) const {
-    std::string out;
-    for (int c = col; c < col + len && c <= kScreenCols; ++c)
-      out += static_cast<char>(tk.Screen().At(c, row).ch);
-    return out;
-  }
-  int Attr(int col, int row) const { return tk.Screen().At(col, row).attr; }
-
-  test::FakeConsole console;
-  Toolkit tk{console};
-  LessonState s{tk, "."};
-};
+class TextCommands : public test::LessonFixture {};
 
 struct PairCase {
   std::string line;

@@ -7,20 +7,14 @@
 
 #include "lesson/state.h"
 #include "present/text.h"
-#include "support/fake_console.h"
+#include "support/lesson_fixture.h"
 #include "toolkit/toolkit.h"
 
 namespace quill {
 namespace {
 
-class TextRender : public ::testing::Test {
+class TextRender : public test::LessonFixture {
  protected:
-  void SetUp() override {
-    tk.InitScreen();
-    SetColours(s, 7, 0);
-    tk.ClearScreen();
-  }
-
   // Renders one line from the cursor, as the line dispatcher would.
   void Render(const std::string& line) {
     s.CursorX = static_cast<uint8_t>(tk.CursorColumn());
@@ -28,18 +22,6 @@ class TextRender : public ::testing::Test {
     s.CurrentLine = line;
     RenderTextLine(s);
   }
-
-  std::string Row(int row, int col = 1, int len = kScreenCols) const {
-    std::string out;
-    for (int c = col; c < col + len && c <= kScreenCols; ++c)
-      out += static_cast<char>(tk.Screen().At(c, row).ch);
-    return out;
-  }
-  int Attr(int col, int row) const { return tk.Screen().At(col, row).attr; }
-
-  test::FakeConsole console;
-  Toolkit tk{console};
-  LessonState s{tk, "."};
 };
 
 struct MarkupCase {
