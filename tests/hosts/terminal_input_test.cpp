@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/escaped.h"
 #include "toolkit/toolkit.h"
 
 namespace quill {
 namespace {
 
-std::string Escaped(std::string_view bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c < 32 || c >= 127) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02x", c);
-      s += b;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s;
-}
+using test::Escaped;
 
 std::vector<int> Codes(InputDecoder& d, bool mouseToo = true) {
   std::vector<int> v;

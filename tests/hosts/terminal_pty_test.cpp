@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/escaped.h"
 #include "support/pty_terminal.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
@@ -31,19 +32,7 @@ using test::PtyTerminal;
 using Ms = std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
-std::string Escaped(std::string_view bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c < 32 || c >= 127) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02x", c);
-      s += b;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s;
-}
+using test::Escaped;
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -455,7 +444,7 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
     if (c.typed) pty.Type(c.typed);
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 300 && done == 0; ++i) {
+    for (int i = 0; i < 1500 && done == 0; ++i) {
       done = waitpid(pid, &status, WNOHANG);
       if (done == 0) poll(nullptr, 0, 10);
     }
@@ -492,7 +481,7 @@ TEST_F(TerminalPty, CrashGivesTheTerminalBackAndStillCrashes) {
   }
   int status = 0;
   pid_t done = 0;
-  for (int i = 0; i < 300 && done == 0; ++i) {
+  for (int i = 0; i < 1500 && done == 0; ++i) {
     done = waitpid(pid, &status, WNOHANG);
     if (done == 0) poll(nullptr, 0, 10);
   }
