@@ -7,6 +7,19 @@
 namespace quill {
 
 int PlayLesson(LessonState& s) {
+  InitPlayer(s);
+
+  StartLesson(s);
+
+  Toolkit& tk = s.tk;
+  tk.ClearScreen();
+  ShowClosingScreen(s);
+  tk.ShowCursor();
+  tk.Flush();
+  return 0;
+}
+
+void InitPlayer(LessonState& s) {
   s.ClickTyping = false;
   s.SlowTyping = false;
   s.CompiledChapter = false;
@@ -21,14 +34,6 @@ int PlayLesson(LessonState& s) {
 
   SetColours(s, 7, 0);
   tk.ClearScreen();
-
-  StartLesson(s);
-
-  tk.ClearScreen();
-  ShowClosingScreen(s);
-  tk.ShowCursor();
-  tk.Flush();
-  return 0;
 }
 
 void StartLesson(LessonState& s) {

@@ -11,6 +11,10 @@ namespace quill {
 // RuntimeError for main to report once the host is given back.
 int PlayLesson(LessonState& s);
 
+// Start-up before the lesson: the typing and chapter flags reset, the
+// toolkit's screen, mouse, windows and list widget set up, and the screen
+// cleared in white on black.
+void InitPlayer(LessonState& s);
 void StartLesson(LessonState& s);
 void RunLesson(LessonState& s);
 void RunChapter(LessonState& s);

@@ -97,12 +97,7 @@ class LessonHarness {
   bool ranOutOfKeys = false;
 
   LessonHarness() {
-    tk.InitScreen();
-    tk.InitMouse();
-    tk.InitWindows();
-    tk.InitListWidget();
-    SetColours(s, 7, 0);
-    tk.ClearScreen();
+    InitPlayer(s);
     s.NormalColours = {14, 1};
     s.HighlightColours = {15, 1};
   }
