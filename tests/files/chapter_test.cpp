@@ -12,6 +12,7 @@
 
 #include "files/line_codec.h"
 #include "support/chapter_writer.h"
+#include "support/error_code.h"
 #include "support/fake_console.h"
 
 namespace quill {
@@ -49,14 +50,7 @@ bool Blank(const TextScreen& screen) {
   return true;
 }
 
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::CodeOf;
 
 class ChapterTest : public testing::Test {
  protected:

@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "support/chapter_writer.h"
+#include "support/error_code.h"
 
 namespace quill {
 namespace {
 
 using test::TempLesson;
 
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::CodeOf;
 
 TEST(FindLessonFile, MatchesExactlyFirstThenBlindToCase) {
   TempLesson lesson;
