@@ -14,6 +14,15 @@ namespace {
 constexpr int kFar = 1 << 20;
 int Lim(int v) { return std::clamp(v, -kFar, kFar); }
 
+// Limits the corners of a box; false when it is inverted.
+bool LimitBox(int& x1, int& y1, int& x2, int& y2) {
+  x1 = Lim(x1);
+  y1 = Lim(y1);
+  x2 = Lim(x2);
+  y2 = Lim(y2);
+  return x1 <= x2 && y1 <= y2;
+}
+
 struct BoxChars {
   uint8_t tl, tr, bl, br, h, v;
 };
@@ -142,11 +151,7 @@ void Toolkit::ClearRow(int row, int fg, int bg) {
 }
 
 void Toolkit::DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
-  x1 = Lim(x1);
-  y1 = Lim(y1);
-  x2 = Lim(x2);
-  y2 = Lim(y2);
-  if (x2 < x1 || y2 < y1) return;
+  if (!LimitBox(x1, y1, x2, y2)) return;
   const BoxChars b = BoxStyle(style);
   const uint8_t attr = MakeAttr(fg, bg);
   // Each cell gets its writes in the same order as one at a time would
@@ -169,11 +174,7 @@ void Toolkit::DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int style)
 
 void Toolkit::DrawFilledBox(int x1, int y1, int x2, int y2, int fg, int bg,
                             int style) {
-  x1 = Lim(x1);
-  y1 = Lim(y1);
-  x2 = Lim(x2);
-  y2 = Lim(y2);
-  if (x2 < x1 || y2 < y1) return;
+  if (!LimitBox(x1, y1, x2, y2)) return;
   ClearArea(x1 + 1, y1 + 1, x2 - 1, y2 - 1, fg, bg);
   DrawBox(x1, y1, x2, y2, fg, bg, style);
 }
@@ -182,11 +183,7 @@ void Toolkit::DrawFilledBox(int x1, int y1, int x2, int y2, int fg, int bg,
 // it and waits a few milliseconds; the last step is the box itself.
 void Toolkit::DrawGrowingBox(int x1, int y1, int x2, int y2, int fg, int bg,
                              int style) {
-  x1 = Lim(x1);
-  y1 = Lim(y1);
-  x2 = Lim(x2);
-  y2 = Lim(y2);
-  if (x2 < x1 || y2 < y1) return;
+  if (!LimitBox(x1, y1, x2, y2)) return;
   const int64_t halfW = (int64_t{x2} - x1) / 2, halfH = (int64_t{y2} - y1) / 2;
   const int64_t steps = std::clamp<int64_t>(std::max(halfW, halfH), 1, kGrowSteps);
   const int64_t midL = (int64_t{x1} + x2) / 2, midR = (int64_t{x1} + x2 + 1) / 2;
