@@ -201,31 +201,35 @@ void ReadColourPair(LessonState& s, uint8_t defaultFg, uint8_t defaultBg) {
   }
 }
 
+namespace {
+
+// Takes a number from the front of `line`: the text before the first comma,
+// and the comma with it; with no comma the whole line, leaving it empty.
+uint8_t TakeLastNumber(std::string& line) {
+  size_t cut = 0;
+  const std::string_view text = TextBeforeComma(line, cut);
+  if (cut == 0) {
+    const uint8_t n = NumberByte(line);
+    line.clear();
+    return n;
+  }
+  const uint8_t n = NumberByte(text);
+  line.erase(0, cut);
+  return n;
+}
+
+}  // namespace
+
+// The first number ends at a comma only: with none it reads as 0 and the
+// whole line is left for the second.
 void ReadNumberPair(LessonState& s) {
   size_t cut = 0;
   s.PairFirst = NumberByte(TextBeforeComma(s.CurrentLine, cut));
   s.CurrentLine.erase(0, cut);
-  const std::string_view second = TextBeforeComma(s.CurrentLine, cut);
-  if (cut > 0) {
-    s.PairSecond = NumberByte(second);
-    s.CurrentLine.erase(0, cut);
-  } else {
-    s.PairSecond = NumberByte(s.CurrentLine);
-    s.CurrentLine.clear();
-  }
+  s.PairSecond = TakeLastNumber(s.CurrentLine);
 }
 
-void ReadNumber(LessonState& s) {
-  size_t cut = 0;
-  const std::string_view first = TextBeforeComma(s.CurrentLine, cut);
-  if (cut > 0) {
-    s.SingleNumber = NumberByte(first);
-    s.CurrentLine.erase(0, cut);
-  } else {
-    s.SingleNumber = NumberByte(s.CurrentLine);
-    s.CurrentLine.clear();
-  }
-}
+void ReadNumber(LessonState& s) { s.SingleNumber = TakeLastNumber(s.CurrentLine); }
 
 uint8_t VisibleLength(const LessonState& s) {
   const auto codes = std::count(s.CurrentLine.begin(), s.CurrentLine.end(), '~');
