@@ -50,10 +50,6 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at text[i], advancing i; none for a malformed,
-// overlong or surrogate sequence.
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
   auto lead = static_cast<unsigned char>(text[i]);
   int extra;
@@ -81,8 +77,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
   i += extra + 1;
   return c;
 }
-
-}  // namespace
 
 std::optional<std::string> Utf8ToCp437(std::string_view text) {
   std::string out;
