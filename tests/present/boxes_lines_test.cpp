@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pause/lesson_harness.h"
+#include "support/lesson_harness.h"
 
 namespace quill {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pause/lesson_harness.h"
+#include "support/lesson_harness.h"
 
 namespace quill {
 namespace {
