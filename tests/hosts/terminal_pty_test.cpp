@@ -423,7 +423,7 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     std::fflush(nullptr);
-    pid_t pid = fork();
+    pid_t pid = pty.Fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(ready[0]);
@@ -468,7 +468,7 @@ TEST_F(TerminalPty, CrashGivesTheTerminalBackAndStillCrashes) {
   termios before{}, after{};
   ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
   std::fflush(nullptr);
-  pid_t pid = fork();
+  pid_t pid = pty.Fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // No core file from the crash on purpose.

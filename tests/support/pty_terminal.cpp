@@ -52,6 +52,12 @@ void PtyTerminal::ReadLoop() {
   }
 }
 
+pid_t PtyTerminal::Fork() {
+  // The reader allocates only while it holds mu_.
+  std::lock_guard<std::mutex> lock(mu_);
+  return fork();
+}
+
 void PtyTerminal::Type(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(master_, bytes.data(), bytes.size());

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 #include <thread>
 
 namespace quill::test {
@@ -32,6 +34,11 @@ class PtyTerminal {
   std::string Output();
   size_t OutputSize();
   void ClearOutput();
+  // fork() while the reader thread is not inside an allocation: a child of a
+  // multithreaded process that inherits a held allocator lock can hang for
+  // ever (the sanitizers' allocator has no fork handlers). The child must not
+  // use this object's output.
+  pid_t Fork();
   // Waits up to `timeoutMs` for `text` to appear in the output.
   bool WaitForOutput(std::string_view text, int timeoutMs = 2000);
   // Waits until no output has come for `quietMs` (at most `timeoutMs`).
