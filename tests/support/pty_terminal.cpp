@@ -35,6 +35,7 @@ PtyTerminal::~PtyTerminal() {
 
 void PtyTerminal::ReadLoop() {
   char buf[8192];
+  running_ = true;
   while (!stop_) {
     pollfd p{master_, POLLIN, 0};
     int r = poll(&p, 1, 10);
@@ -53,7 +54,9 @@ void PtyTerminal::ReadLoop() {
 }
 
 pid_t PtyTerminal::Fork() {
-  // The reader allocates only while it holds mu_.
+  // A starting thread allocates its own bookkeeping; after that the reader
+  // allocates only while it holds mu_.
+  while (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::lock_guard<std::mutex> lock(mu_);
   return fork();
 }

@@ -34,7 +34,8 @@ class PtyTerminal {
   std::string Output();
   size_t OutputSize();
   void ClearOutput();
-  // fork() while the reader thread is not inside an allocation: a child of a
+  // fork() once the reader thread has started and while it is not inside an
+  // allocation: a child of a
   // multithreaded process that inherits a held allocator lock can hang for
   // ever (the sanitizers' allocator has no fork handlers). The child must not
   // use this object's output.
@@ -50,6 +51,7 @@ class PtyTerminal {
   int master_ = -1;
   int slave_ = -1;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> running_{false};  // the reader has started and allocates only under mu_
   std::mutex mu_;
   std::string output_;
   size_t total_ = 0;
