@@ -249,11 +249,15 @@ TEST(TypedFiles, CorruptedFilesAreReadOrRefusedNeverMisread) {
         } else {
           UnpackToYaml(b, "F", "F");
         }
-      } catch (const AuthoringError&) {
+      } catch (const AuthoringError& e) {
+        // A refusal names the file it refuses.
+        EXPECT_EQ(std::string(e.what()).rfind("F", 0), 0u) << e.what();
       }
       try {
         DescribeLessonFile(b, "F");
-      } catch (const AuthoringError&) {
+      } catch (const AuthoringError& e) {
+        // A refusal names the file it refuses.
+        EXPECT_EQ(std::string(e.what()).rfind("F", 0), 0u) << e.what();
       }
     }
   }
