@@ -1,6 +1,7 @@
 // Screen slots, slides, copies, moves and scroll steps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 
 #include "toolkit/screen_text.h"
@@ -124,6 +125,30 @@ struct SlideCase {
   int pauseMs;  // after each step
 };
 
+// A toolkit whose slot holds the pattern screen, saved with the cursor at
+// `saved`, and whose screen then shows dots with the cursor at `after`;
+// recording starts once that is on show. A cursor hidden in `saved` is hidden
+// before the save; one visible in `after` is shown again.
+struct SlideBench {
+  RecordingConsole rc;
+  Toolkit t{rc};
+  std::array<Cell, kScreenCells> savedCells{};
+  SlideBench(int slot, CursorState saved, CursorState after) {
+    t.InitScreen();
+    FillPattern(t);
+    t.MoveCursor(saved.col, saved.row);
+    if (!saved.visible) t.HideCursor();
+    t.SaveScreenSlot(slot);
+    savedCells = t.Screen().Cells();
+    t.PaintArea(1, 1, 80, 25, 7, 0, '.');
+    t.MoveCursor(after.col, after.row);
+    if (after.visible && !t.Screen().Cursor().visible) t.ShowCursor();
+    t.Flush();
+    rc.frames.clear();
+    rc.delays.clear();
+  }
+};
+
 TEST_F(SlotsTest, WholeScreenSlidesStepByStepAndBringTheCursorBack) {
   const SlideCase cases[] = {{slide::FromRight, 80, 0},
                              {slide::FromLeft, 80, 0},
@@ -131,20 +156,10 @@ TEST_F(SlotsTest, WholeScreenSlidesStepByStepAndBringTheCursorBack) {
                              {slide::FromBottom, 25, kSlideRowMs}};
   for (const SlideCase& sc : cases) {
     SCOPED_TRACE("way " + std::to_string(sc.way));
-    RecordingConsole rc;
-    Toolkit t(rc);
-    t.InitScreen();
-    FillPattern(t);
-    t.MoveCursor(12, 9);
-    t.HideCursor();
-    t.SaveScreenSlot(4);
-    const auto saved = t.Screen().Cells();
-    t.PaintArea(1, 1, 80, 25, 7, 0, '.');
-    t.MoveCursor(1, 1);
-    t.ShowCursor();
-    t.Flush();
-    rc.frames.clear();
-    rc.delays.clear();
+    SlideBench bench(4, {12, 9, false}, {1, 1, true});
+    RecordingConsole& rc = bench.rc;
+    Toolkit& t = bench.t;
+    const auto saved = bench.savedCells;
 
     t.SlideSlotIn(4, sc.way);
     EXPECT_EQ(t.Screen().Cells(), saved);
@@ -188,16 +203,9 @@ TEST_F(SlotsTest, PartialSlidesStayInsideTheRectangleAndLeaveTheCursor) {
                              {slide::FromBottom, 4, kSlideRowMs}};
   for (const SlideCase& sc : cases) {
     SCOPED_TRACE("way " + std::to_string(sc.way));
-    RecordingConsole rc;
-    Toolkit t(rc);
-    t.InitScreen();
-    FillPattern(t);
-    t.MoveCursor(50, 3);
-    t.SaveScreenSlot(2);
-    t.PaintArea(1, 1, 80, 25, 7, 0, '.');
-    t.MoveCursor(6, 6);
-    t.Flush();
-    rc.frames.clear();
+    SlideBench bench(2, {50, 3, true}, {6, 6, true});
+    RecordingConsole& rc = bench.rc;
+    Toolkit& t = bench.t;
 
     t.SlideSlotAreaIn(2, sc.way, 10, 5, 20, 8);
     for (int r = 1; r <= 25; ++r)
