@@ -69,6 +69,25 @@ Bytes ReadFileBytes(const std::filesystem::path& path);
 // when the data does not start with a signature.
 std::string SignatureOf(const Bytes& data);
 
+// A typed file: its signature `kind`, then the block that `readBlock` reads
+// (refused, naming `what`, when the signature is another). And back.
+template <typename ReadBlock>
+auto ReadTypedFile(const Bytes& data, const std::string& fileName, std::string_view kind,
+                   std::string_view what, ReadBlock readBlock) {
+  BlockReader r(data, fileName);
+  if (SignatureOf(data) != kind)
+    r.Fail(0, "not a " + std::string(what) + " file (no \"" + std::string(kind) + "\" signature)");
+  r.Seek(4);
+  return readBlock(r);
+}
+template <typename Data, typename WriteBlock>
+Bytes TypedFileBytes(std::string_view kind, const Data& data, WriteBlock writeBlock) {
+  BlockWriter w;
+  w.Signature(kind);
+  writeBlock(w, data);
+  return std::move(w.Out());
+}
+
 // Writes `data` to `path` through a temporary file in the same directory that
 // is renamed into place, so an output is either whole or not there. Refuses
 // to write over any of `inputs`.

@@ -48,17 +48,12 @@ void WriteMenuBlock(BlockWriter& w, const MenuData& m) {
 }
 
 MenuData ReadMenuFile(const Bytes& data, const std::string& fileName) {
-  BlockReader r(data, fileName);
-  if (SignatureOf(data) != "MNU") r.Fail(0, "not a chapter menu file (no \"MNU\" signature)");
-  r.Seek(4);
-  return ReadMenuBlock(r);
+  return ReadTypedFile(data, fileName, "MNU", "chapter menu",
+                       [](BlockReader& r) { return ReadMenuBlock(r); });
 }
 
 Bytes MenuFileBytes(const MenuData& m) {
-  BlockWriter w;
-  w.Signature("MNU");
-  WriteMenuBlock(w, m);
-  return std::move(w.Out());
+  return TypedFileBytes("MNU", m, [](BlockWriter& w, const MenuData& d) { WriteMenuBlock(w, d); });
 }
 
 }  // namespace quill::authoring

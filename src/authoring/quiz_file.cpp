@@ -121,31 +121,21 @@ void WriteTestBlock(BlockWriter& w, const TestData& t) {
 }
 
 QuizData ReadQuizFile(const Bytes& data, const std::string& fileName) {
-  BlockReader r(data, fileName);
-  if (SignatureOf(data) != "QIZ") r.Fail(0, "not a quiz file (no \"QIZ\" signature)");
-  r.Seek(4);
-  return ReadQuizBlock(r);
+  return ReadTypedFile(data, fileName, "QIZ", "quiz",
+                       [](BlockReader& r) { return ReadQuizBlock(r); });
 }
 
 TestData ReadTestFile(const Bytes& data, const std::string& fileName) {
-  BlockReader r(data, fileName);
-  if (SignatureOf(data) != "TST") r.Fail(0, "not a test file (no \"TST\" signature)");
-  r.Seek(4);
-  return ReadTestBlock(r);
+  return ReadTypedFile(data, fileName, "TST", "test",
+                       [](BlockReader& r) { return ReadTestBlock(r); });
 }
 
 Bytes QuizFileBytes(const QuizData& q) {
-  BlockWriter w;
-  w.Signature("QIZ");
-  WriteQuizBlock(w, q);
-  return std::move(w.Out());
+  return TypedFileBytes("QIZ", q, [](BlockWriter& w, const QuizData& d) { WriteQuizBlock(w, d); });
 }
 
 Bytes TestFileBytes(const TestData& t) {
-  BlockWriter w;
-  w.Signature("TST");
-  WriteTestBlock(w, t);
-  return std::move(w.Out());
+  return TypedFileBytes("TST", t, [](BlockWriter& w, const TestData& d) { WriteTestBlock(w, d); });
 }
 
 }  // namespace quill::authoring
