@@ -56,6 +56,15 @@ Area Rect(int x1, int y1, int x2, int y2) { return {x1, y1, x2, y2}; }
 Area Widened(int x1, int y1, int x2, int y2) { return {x1, y1, x2 + 1, y2 + 1}; }
 Area Nothing(int, int, int, int) { return {1, 1, 0, 0}; }
 
+// The screen the page leaves before any command under test runs.
+TextScreen PageScreen() {
+  LessonHarness ref;
+  std::vector<std::string> lines = kPage;
+  lines.push_back("#X");
+  ref.RunText(lines);
+  return ref.Screen();
+}
+
 TEST(RandomArguments, CommandsStayInsideTheirAreaAndEnd) {
   const std::vector<Template> templates = {
       {"#ES,%d,%d,%d,%d", Rect},          {"#ES,%d,%d,%d,%d,4,3", Rect},
@@ -74,13 +83,7 @@ TEST(RandomArguments, CommandsStayInsideTheirAreaAndEnd) {
     if (rng() % 3 == 0) return interesting[rng() % interesting.size()];
     return static_cast<int>(rng() % 256);
   };
-  LessonHarness ref;
-  ref.RunText([] {
-    auto l = kPage;
-    l.push_back("#X");
-    return l;
-  }());
-  const TextScreen before = ref.Screen();
+  const TextScreen before = PageScreen();
   for (const Template& t : templates) {
     for (int i = 0; i < 40; ++i) {
       const int a = pick(), b = pick(), c = pick(), d = pick();
@@ -105,13 +108,7 @@ TEST(RandomArguments, CommandsStayInsideTheirAreaAndEnd) {
 
 TEST(RandomArguments, CopiesAndMovesLeaveTheRestAlone) {
   std::mt19937 rng(1220);
-  LessonHarness ref;
-  ref.RunText([] {
-    auto l = kPage;
-    l.push_back("#X");
-    return l;
-  }());
-  const TextScreen before = ref.Screen();
+  const TextScreen before = PageScreen();
   for (int i = 0; i < 200; ++i) {
     const int x1 = rng() % 90, y1 = rng() % 30, x2 = rng() % 90, y2 = rng() % 30;
     const int x = rng() % 90, y = rng() % 30;
