@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "files/chapter.h"
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
 #include "lesson/state.h"
@@ -120,6 +121,43 @@ void BM_LinesCompiledTextOnly(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kLines);
 }
 BENCHMARK(BM_LinesCompiledTextOnly)->Unit(benchmark::kMillisecond);
+
+// The line readers alone: every line of the chapter read into CurrentLine
+// and nothing dispatched, the compiled form against the text form.
+void ReadAllLines(const std::filesystem::path& dir, benchmark::State& st) {
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  HeadlessConsole console(HeadlessOptions{"", "", &out, 3600000, true});
+  Toolkit tk(console);
+  LessonState state(tk, dir);
+  for (auto _ : st) {
+    state.FileName = LessonBaseName;
+    state.ChapterDone = false;
+    LocateChapter(state);
+    OpenChapter(state);
+    size_t lines = 0;
+    while (!state.ChapterDone) {
+      if (!state.CompiledChapter && state.ChapterText.AtEnd()) break;
+      ReadScriptLine(state);
+      ++lines;
+    }
+    CloseChapter(state);
+    benchmark::DoNotOptimize(lines);
+  }
+  st.SetItemsProcessed(st.iterations() * kLines);
+}
+
+void BM_ReadLinesText(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.chp", TextForm(GeneratedChapter())}});
+  ReadAllLines(dir, st);
+}
+BENCHMARK(BM_ReadLinesText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLinesCompiled(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.bin", test::CompileForTest(GeneratedChapter())}});
+  ReadAllLines(dir, st);
+}
+BENCHMARK(BM_ReadLinesCompiled)->Unit(benchmark::kMillisecond);
 
 // Stops the run at the first screen shown.
 struct FirstScreen {};
