@@ -3,6 +3,7 @@
 #include <array>
 
 #include "lesson/lesson.h"
+#include "menus/menus.h"
 #include "pause/pause.h"
 #include "present/boxes.h"
 #include "present/erase.h"
@@ -23,8 +24,7 @@ void EndChapter(LessonState& s) { s.ChapterDone = true; }
 
 // The handler of each family letter "A".."Z"; a letter with none is ignored,
 // like any family the player does not know. Pictures ("#A"), the screen
-// library ("#G"), chapter menus ("#M") and questions ("#Q") are ignored for
-// now.
+// library ("#G") and questions ("#Q") are ignored for now.
 constexpr std::array<Handler, 26> MakeCommandTable() {
   std::array<Handler, 26> t{};
   t['B' - 'A'] = BoxCommand;
@@ -32,6 +32,7 @@ constexpr std::array<Handler, 26> MakeCommandTable() {
   t['D' - 'A'] = DelayCommand;
   t['E' - 'A'] = EraseCommand;
   t['H' - 'A'] = HighlightCommand;
+  t['M' - 'A'] = MenuCommand;
   t['N' - 'A'] = SoundCommand;
   t['R' - 'A'] = PlaceRow;
   t['S' - 'A'] = ShiftCommand;
