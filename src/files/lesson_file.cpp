@@ -146,7 +146,25 @@ void ByteFile::CheckOpen() const {
 }
 
 void ByteFile::Fill() {
-  const uint64_t want = std::min<uint64_t>(buf_.size(), size_ - pos_);
+  uint64_t want = std::min<uint64_t>(buf_.size(), size_ - pos_);
+  // A hole in a sparse file reads as zero bytes: they are given without
+  // reading them, which spares the system filling its cache with zeros.
+  const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
+  uint64_t hole = data >= 0 ? static_cast<uint64_t>(data) - pos_ : 0;
+  if (data < 0 && errno == ENXIO) {
+    // No data from here on: a hole up to the end, unless the file has
+    // become shorter, which the read below finds.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > pos_)
+      hole = std::min<uint64_t>(size_, static_cast<uint64_t>(st.st_size)) - pos_;
+  }
+  if (hole > 0) {
+    want = std::min(want, hole);
+    std::memset(buf_.data(), 0, want);
+    bufStart_ = pos_;
+    bufLen_ = want;
+    return;
+  }
   uint64_t got = 0;
   while (got < want) {
     ssize_t n = ::pread(fd_, buf_.data() + got, want - got, static_cast<off_t>(pos_ + got));
