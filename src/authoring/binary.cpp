@@ -17,6 +17,23 @@ namespace fs = std::filesystem;
 
 std::string DisplayName(const fs::path& path) { return path.string(); }
 
+void OpenInputFile(const fs::path& path, ByteFile& file) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) FailInFile(DisplayName(path), "no such file");
+  if (fs::is_directory(path, ec)) FailInFile(DisplayName(path), "is a directory, not a file");
+  if (!fs::is_regular_file(path, ec)) FailInFile(DisplayName(path), "is not a regular file (a device or a pipe)");
+  try {
+    file.Open(path);
+  } catch (const RuntimeError& e) {
+    // The reason, without the path the message ends with.
+    std::string why = e.what();
+    const std::string suffix = ": " + path.string();
+    if (why.size() > suffix.size() && why.compare(why.size() - suffix.size(), suffix.size(), suffix) == 0)
+      why.resize(why.size() - suffix.size());
+    FailInFile(DisplayName(path), "cannot be read: " + why);
+  }
+}
+
 Bytes ReadFileBytes(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) FailInFile(DisplayName(path), "no such file");
