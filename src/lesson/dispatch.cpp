@@ -8,6 +8,7 @@
 #include "present/erase.h"
 #include "present/text.h"
 #include "present/timing.h"
+#include "quiz/quiz.h"
 
 namespace quill {
 namespace {
@@ -23,8 +24,7 @@ void EndChapter(LessonState& s) { s.ChapterDone = true; }
 
 // The handler of each family letter "A".."Z"; a letter with none is ignored,
 // like any family the player does not know. Pictures ("#A"), the screen
-// library ("#G"), chapter menus ("#M") and questions ("#Q") are ignored for
-// now.
+// library ("#G") and chapter menus ("#M") are ignored for now.
 constexpr std::array<Handler, 26> MakeCommandTable() {
   std::array<Handler, 26> t{};
   t['B' - 'A'] = BoxCommand;
@@ -33,6 +33,7 @@ constexpr std::array<Handler, 26> MakeCommandTable() {
   t['E' - 'A'] = EraseCommand;
   t['H' - 'A'] = HighlightCommand;
   t['N' - 'A'] = SoundCommand;
+  t['Q' - 'A'] = QuestionCommand;
   t['R' - 'A'] = PlaceRow;
   t['S' - 'A'] = ShiftCommand;
   t['T' - 'A'] = ShowTitleBar;

@@ -76,6 +76,10 @@ struct LessonState {
   uint8_t PairSecond = 0;
   uint8_t SingleNumber = 0;
 
+  // Questions. BranchQuestion is the question of the last "#QM,A"; it is
+  // kept across chapters.
+  uint8_t BranchQuestion = 0;
+
   // Pauses.
   bool BarDone = false;
   std::string SelectedWord;
