@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/block.h"
 #include "lesson/state.h"
 
 namespace quill {
@@ -38,6 +39,16 @@ int PickMarker(LessonState& s, const MarkerList& markers, int fg, int bg, int st
 
 // "#QT": a matching quiz or a multiple-choice test.
 void RunQuizFile(LessonState& s);
+// Run one block read from `r`: a quiz is read whole before anything is
+// shown, a test piece by piece as it is asked. A value out of its range
+// raises BadBlock, a block that ends early ReadPastEnd.
+void RunMatchingQuiz(LessonState& s, BlockReader& r);
+void RunMultipleChoiceTest(LessonState& s, BlockReader& r);
+// The highlight of the quiz and the test's instruction line.
+extern const char* const kPickInstruction;
+// A marking mode outside 1..3 could never finish a question: BadBlock.
+void CheckMarkingMode(BlockReader& r, uint8_t mode);
+
 // "#QQ": a typed-answer question.
 void AskTypedQuestion(LessonState& s);
 // "#QM": a branching question and its jumps.
