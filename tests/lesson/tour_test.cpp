@@ -44,7 +44,12 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
       for (const auto& other : fs::directory_iterator(lesson.path()))
         if (other.path().extension() != ".chp") files[other.path().filename().string()] = ReadFile(other.path());
       files["$yk.chp"] = ReadFile(file.path());
-      HeadlessRun run = RunHeadless(MakeLessonDir(files), EnterThrough(60));
+      // A chapter that needs more than Enter (answers to type, a quiz to
+      // finish) has its key script beside it.
+      fs::path keysFile = file.path();
+      keysFile.replace_extension(".keys");
+      const std::string keys = fs::exists(keysFile) ? ReadFile(keysFile) : EnterThrough(60);
+      HeadlessRun run = RunHeadless(MakeLessonDir(files), keys);
       EXPECT_EQ(run.exitCode, 0) << run.stderrText;
       ASSERT_FALSE(run.Snaps().empty());
       for (const auto& snap : run.Snaps()) {
@@ -59,12 +64,13 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
   EXPECT_GE(chapters, 1);
 }
 
-// The tour's help and hypertext files are built from the YAML sources beside
-// them; the files in the tree must be what the sources build.
+// The tour's help, hypertext, quiz and test files are built from the YAML
+// sources beside them; the files in the tree must be what the sources build.
 TEST(Examples, TourTopicFilesMatchTheirSources) {
   const fs::path tour = fs::path(QUILL_SOURCE_DIR) / "examples" / "tour";
   const auto out = MakeLessonDir({});
-  for (auto [source, built] : {std::pair{"help.yaml", "$yk.hlp"}, {"glossary.yaml", "$yk.hyp"}}) {
+  for (auto [source, built] : {std::pair{"help.yaml", "$yk.hlp"}, {"glossary.yaml", "$yk.hyp"},
+                               {"animals.yaml", "ANIMALS.QIZ"}, {"planets.yaml", "PLANETS.TST"}}) {
     SCOPED_TRACE(source);
     const fs::path target = out / built;
     const std::string cmd = std::string("'") + QUILLMARK_BIN + "' build '" + (tour / source).string() +
