@@ -37,24 +37,26 @@ void RunMatchingQuiz(LessonState& s, BlockReader& r) {
   tk.HideCursor();
 
   const int n = static_cast<int>(quiz.pairs.size());
+  // Entries 1..n; index 0 is unused.
   const std::vector<int> order = ShuffleOrder(s, n);  // position i shows answer order[i - 1]
-  std::vector<char> rightLetter(static_cast<size_t>(n) + 1);
-  std::vector<bool> picked(static_cast<size_t>(n) + 1, false);
-  std::vector<char> finalLetter(static_cast<size_t>(n) + 1, ' ');
-  for (int i = 1; i <= n; ++i) rightLetter[static_cast<size_t>(order[i - 1])] = static_cast<char>('A' + i - 1);
+  std::vector<char> rightLetter(n + 1u);
+  std::vector<bool> picked(n + 1u, false);
+  std::vector<char> finalLetter(n + 1u, ' ');
+  for (int i = 1; i <= n; ++i) rightLetter[order[i - 1u]] = static_cast<char>('A' + i - 1);
 
   auto rowOf = [n](int i) { return n <= 5 ? 10 + (i - 1) * 2 : 10 + (i - 1); };
   MarkerList questionMarkers, answerMarkers;
   for (int i = 1; i <= n; ++i) {
-    questionMarkers.push_back({quiz.questionColumn, rowOf(i), std::string(1, static_cast<char>('A' + i - 1)) + "."});
-    answerMarkers.push_back({quiz.answerColumn, rowOf(i), std::string(1, static_cast<char>('a' + i - 1)) + "."});
+    const char letter = static_cast<char>('A' + i - 1);
+    questionMarkers.push_back({quiz.questionColumn, rowOf(i), std::string(1, letter) + "."});
+    answerMarkers.push_back({quiz.answerColumn, rowOf(i), std::string(1, letter + ('a' - 'A')) + "."});
   }
-  auto question = [&](int q) -> const std::string& { return quiz.pairs[static_cast<size_t>(q - 1)].first; };
-  auto answerAt = [&](int i) -> const std::string& {
-    return quiz.pairs[static_cast<size_t>(order[static_cast<size_t>(i - 1)] - 1)].second;
+  auto writeQuestion = [&](int q, int fg) {
+    tk.PutText(quiz.questionColumn + 4, rowOf(q), fg, 0, quiz.pairs[q - 1u].first);
   };
-  auto writeQuestion = [&](int q, int fg) { tk.PutText(quiz.questionColumn + 4, rowOf(q), fg, 0, question(q)); };
-  auto writeAnswer = [&](int i, int fg, int bg) { tk.PutText(quiz.answerColumn + 4, rowOf(i), fg, bg, answerAt(i)); };
+  auto writeAnswer = [&](int i, int fg, int bg) {
+    tk.PutText(quiz.answerColumn + 4, rowOf(i), fg, bg, quiz.pairs[order[i - 1u] - 1u].second);
+  };
 
   s.CurrentLine = quiz.title;
   SetColours(s, 14, 0);
@@ -67,9 +69,9 @@ void RunMatchingQuiz(LessonState& s, BlockReader& r) {
     ++s.CursorY;
   }
   for (int i = 1; i <= n; ++i) {
-    tk.PutText(quiz.questionColumn, rowOf(i), 15, 0, questionMarkers[static_cast<size_t>(i - 1)].label);
+    tk.PutText(quiz.questionColumn, rowOf(i), 15, 0, questionMarkers[i - 1u].label);
     writeQuestion(i, 14);
-    tk.PutText(quiz.answerColumn, rowOf(i), 15, 0, answerMarkers[static_cast<size_t>(i - 1)].label);
+    tk.PutText(quiz.answerColumn, rowOf(i), 15, 0, answerMarkers[i - 1u].label);
     writeAnswer(i, 14, 0);
   }
 
@@ -82,11 +84,11 @@ void RunMatchingQuiz(LessonState& s, BlockReader& r) {
     for (;;) {
       tk.PutText(2, 23, 14, 4, kPickInstruction);
       q = PickMarker(s, questionMarkers, 15, 0, 1);
-      if (!picked[static_cast<size_t>(q)]) break;
+      if (!picked[q]) break;
       tk.PutText(2, 23, 14, 4, kAlreadyAnswered);
       TimedWait(s, kAlreadyAnsweredMs);
     }
-    picked[static_cast<size_t>(q)] = true;
+    picked[q] = true;
     writeQuestion(q, kBlinkingWhite);
 
     // The answer turn, marked by the quiz's mode.
@@ -95,8 +97,8 @@ void RunMatchingQuiz(LessonState& s, BlockReader& r) {
       tk.PutText(2, 23, 14, 4, kPickInstruction);
       const int k = PickMarker(s, answerMarkers, 15, 0, 1);
       const char chosen = static_cast<char>('A' + k - 1);
-      if (chosen == rightLetter[static_cast<size_t>(q)]) {
-        finalLetter[static_cast<size_t>(q)] = chosen;
+      if (chosen == rightLetter[q]) {
+        finalLetter[q] = chosen;
         tk.AlertTone();
         writeQuestion(q, 15);
         writeAnswer(k, kBlinkingWhite, 4);
@@ -107,7 +109,7 @@ void RunMatchingQuiz(LessonState& s, BlockReader& r) {
       BuzzSound(s);
       if (quiz.marking == 1) continue;
       if (quiz.marking == 2 && ++tries < 2) continue;
-      finalLetter[static_cast<size_t>(q)] = chosen;
+      finalLetter[q] = chosen;
       writeQuestion(q, 15);
       break;
     }
@@ -116,7 +118,7 @@ void RunMatchingQuiz(LessonState& s, BlockReader& r) {
 
   if (quiz.marking != 1) {
     int wrong = 0;
-    for (int q = 1; q <= n; ++q) wrong += finalLetter[static_cast<size_t>(q)] != rightLetter[static_cast<size_t>(q)];
+    for (int q = 1; q <= n; ++q) wrong += finalLetter[q] != rightLetter[q];
     ShowResults(s, static_cast<uint8_t>(n), static_cast<uint8_t>(wrong));
   }
   s.TitleText = savedTitle;

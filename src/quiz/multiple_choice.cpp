@@ -90,7 +90,7 @@ void HintWindow(LessonState& s, int count, int width, const std::vector<std::str
   tk.SetMessageWindow(left + 2, top + 1, right - 1, bottom - 1);
   tk.SetMessageColours(14, 4);
   tk.ClearScreen();
-  for (int i = 0; i < count && i < static_cast<int>(lines.size()); ++i) tk.MessageWriteLine(lines[static_cast<size_t>(i)]);
+  for (int i = 0; i < count && i < static_cast<int>(lines.size()); ++i) tk.MessageWriteLine(lines[i]);
   for (;;) {
     const InputEvent in = tk.WaitInput();
     if (in.IsCharacter() && (in.code == key::Enter || in.code == key::Esc)) break;

@@ -8,8 +8,6 @@
 namespace quill::test {
 namespace {
 
-enum class Form { Text, Compiled };
-
 // Plays `lines` in one form with the keys, and gives what the chapter wrote
 // as text lines (each line of the chapter starts at column 1 of a row below
 // the last; the "#C1" lines keep it so).
@@ -37,10 +35,7 @@ bool Shows(const TextScreen& sc, const std::string& text) {
 class Branch : public ::testing::TestWithParam<Form> {};
 
 INSTANTIATE_TEST_SUITE_P(BothForms, Branch, ::testing::Values(Form::Text, Form::Compiled),
-                         [](const ::testing::TestParamInfo<Form>& param) {
-                           return param.param == Form::Text ? std::string("Text")
-                                                           : std::string("Compiled");
-                         });
+                         FormName);
 
 // One question laid out as lessons lay it out; the reader's choice decides
 // which branch text is written.

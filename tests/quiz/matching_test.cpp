@@ -12,8 +12,6 @@
 namespace quill::test {
 namespace {
 
-enum class Form { Text, Compiled };
-
 std::unique_ptr<LessonHarness> RunQuiz(Form form, const QuizData& quiz,
                                        const std::vector<FakeKey>& keys, int64_t start = 0,
                                        std::vector<TextScreen>* atDelays = nullptr) {
@@ -62,10 +60,7 @@ void Answer(std::vector<FakeKey>& keys, int q, int p) {
 
 class Matching : public ::testing::TestWithParam<Form> {};
 INSTANTIATE_TEST_SUITE_P(BothForms, Matching, ::testing::Values(Form::Text, Form::Compiled),
-                         [](const ::testing::TestParamInfo<Form>& param) {
-                           return param.param == Form::Text ? std::string("Text")
-                                                            : std::string("Compiled");
-                         });
+                         FormName);
 
 TEST_P(Matching, LayoutForFiveSixAndTenPairs) {
   for (int n : {5, 6, 10}) {

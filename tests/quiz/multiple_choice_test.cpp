@@ -12,8 +12,6 @@
 namespace quill::test {
 namespace {
 
-enum class Form { Text, Compiled };
-
 struct TestRun {
   std::unique_ptr<LessonHarness> h;
   std::vector<TextScreen> atDelays;
@@ -53,10 +51,7 @@ int RightPosition(const TextScreen& sc, int choices) {
 
 class MultipleChoice : public ::testing::TestWithParam<Form> {};
 INSTANTIATE_TEST_SUITE_P(BothForms, MultipleChoice, ::testing::Values(Form::Text, Form::Compiled),
-                         [](const ::testing::TestParamInfo<Form>& param) {
-                           return param.param == Form::Text ? std::string("Text")
-                                                            : std::string("Compiled");
-                         });
+                         FormName);
 
 TEST_P(MultipleChoice, QuestionAndChoiceLayout) {
   struct Case {

@@ -10,6 +10,18 @@
 
 namespace quill::test {
 
+// The two forms of a chapter, for the tests that play each case in both.
+enum class Form { Text, Compiled };
+inline std::string FormName(const ::testing::TestParamInfo<Form>& param) {
+  return param.param == Form::Text ? "Text" : "Compiled";
+}
+
+// Types `text` (code page 437 bytes) and Enter.
+inline void TypeAnswer(LessonHarness& h, std::string_view text) {
+  h.Type(text);
+  h.Keys({key::Enter});
+}
+
 // The verdict sound of a question: the buzz is 200 Hz, the cheer 300 to
 // 499 Hz, the alert tone 800 then 600 Hz.
 inline bool Buzzed(const ScriptedConsole& c) {

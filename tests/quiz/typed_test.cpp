@@ -34,8 +34,7 @@ TEST(TypedAnswer, KeywordRules) {
   for (const KeywordCase& c : cases) {
     SCOPED_TRACE("keywords \"" + c.keywords + "\", typed \"" + c.typed + "\"");
     LessonHarness h;
-    h.Type(c.typed);
-    h.Keys({key::Enter});
+    TypeAnswer(h, c.typed);
     h.RunText({"#QQ,R,1", "Where?", "Model answer", c.keywords, "#X"});
     EXPECT_FALSE(h.ranOutOfKeys);
     EXPECT_EQ(Cheered(h.console), c.right);
@@ -48,8 +47,7 @@ TEST(TypedAnswer, RobotFormLayout) {
   std::vector<TextScreen> atDelays;
   KeepScreensAtDelays(h, atDelays);
   h.Keys({key::Enter});  // an empty line is asked again
-  h.Type("It is Paris");
-  h.Keys({key::Enter});
+  TypeAnswer(h, "It is Paris");
   h.RunText({"#QQ,R,2", "What is the capital", "of France?", "Paris, of course.", "paris",
              "after the question", "#X"});
   const TextScreen& sc = h.Screen();
@@ -93,8 +91,7 @@ TEST(TypedAnswer, WrongAnswerInTheRobotForm) {
   LessonHarness h;
   std::vector<TextScreen> atDelays;
   KeepScreensAtDelays(h, atDelays);
-  h.Type("Rome");
-  h.Keys({key::Enter});
+  TypeAnswer(h, "Rome");
   h.RunText({"#QQ,R,1", "Capital?", "Paris", "paris", "#X"});
   ASSERT_FALSE(atDelays.empty());
   EXPECT_EQ(Chars(atDelays.front(), 36, 20, 22), "Sorry - that's wrong !");
@@ -107,8 +104,7 @@ TEST(TypedAnswer, WindowFormGeometryAndItsWait) {
   const TextScreen before = h.Screen();
   std::vector<TextScreen> atDelays;
   KeepScreensAtDelays(h, atDelays);
-  h.Type("yes");
-  h.Keys({key::Enter});
+  TypeAnswer(h, "yes");
   const std::string line(30, 'q');
   h.RunText({"#QQ,B,1", line, "The answer", "yes", "#X"});
   // Top 12, Left 23, Bottom 19, Right 56.
@@ -136,8 +132,7 @@ TEST(TypedAnswer, WindowFormWrongAnswerAndAKeyEndingTheWait) {
   LessonHarness h;
   std::vector<TextScreen> atDelays;
   KeepScreensAtDelays(h, atDelays);
-  h.Type("no");
-  h.Keys({key::Enter});
+  TypeAnswer(h, "no");
   h.KeyAt(2000, 'x');
   h.RunText({"#QQ,B,1", "Question line", "Answer", "yes", "#X"});
   ASSERT_FALSE(atDelays.empty());
@@ -154,8 +149,7 @@ TEST(TypedAnswer, LineCountsAndFormLetters) {
     LessonHarness h;
     std::vector<TextScreen> atDelays;
     KeepScreensAtDelays(h, atDelays);
-    h.Type("x");
-    h.Keys({key::Enter});
+    TypeAnswer(h, "x");
     std::vector<std::string> lines = {"#QQ,B,15"};
     for (int i = 1; i <= 15; ++i) lines.push_back("line " + std::to_string(i));
     lines.push_back("#X");
@@ -171,8 +165,7 @@ TEST(TypedAnswer, LineCountsAndFormLetters) {
   {
     // A blank after the number makes it 0: no question lines.
     LessonHarness h;
-    h.Type("abc");
-    h.Keys({key::Enter});
+    TypeAnswer(h, "abc");
     h.RunText({"#QQ,R,2 ", "Model", "abc", "#X"});
     EXPECT_TRUE(Cheered(h.console));
     EXPECT_EQ(Chars(h.Screen(), 36, 20, 5), "Model");
@@ -189,8 +182,7 @@ TEST(TypedAnswer, LineCountsAndFormLetters) {
 
 TEST(TypedAnswer, CompiledChapterAsksAlike) {
   LessonHarness h;
-  h.Type("Paris");
-  h.Keys({key::Enter});
+  TypeAnswer(h, "Paris");
   h.RunCompiled({"#QQ,R,1", "Capital?", "Paris it is", "paris", "#X"});
   EXPECT_TRUE(Cheered(h.console));
   EXPECT_EQ(Chars(h.Screen(), 36, 20, 11), "Paris it is");
