@@ -60,6 +60,7 @@ TEST_P(MultipleChoice, QuestionAndChoiceLayout) {
     std::vector<int> rows;
   } cases[] = {
       {2, 1, 6, {16}},
+      {2, 2, 6, {16, 18}},
       {2, 3, 6, {16, 18, 20}},
       {4, 4, 6, {17, 18, 19, 20}},
       {6, 5, 5, {17, 18, 19, 20, 21}},
