@@ -17,12 +17,13 @@ constexpr int kBigLineMax = 10;
 
 // How one note command lays out its page.
 struct NoteLayout {
-  ColourPair clear;    // rows 4 to 25 are cleared in these colours
-  ColourPair text;     // the colours of the note's lines
-  int top;             // the first text row of a note that fills its frame
-  int holds;           // the lines the frame holds
-  int column;          // the lines' start column
-  int width;           // the width each line is centred in
+  ColourPair clear;           // rows 4 to 25 are cleared in these colours
+  ColourPair text;            // the colours of the note's lines
+  int top;                    // the first text row of a note that fills its frame
+  int holds;                  // the lines the frame holds
+  int column;                 // the lines' start column
+  int width;                  // the width each line is centred in
+  void (*draw)(Toolkit& tk);  // the picture and its frame
 };
 
 int FloorHalf(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
@@ -53,56 +54,48 @@ void WriteNoteLines(LessonState& s, const NoteLayout& layout, int n, bool centre
   s.tk.MoveCursor(s.CursorX, s.CursorY);
 }
 
-// The common start of R, H and P: the centre flag and n, the clear in the
-// layout's colours, which then become the current colours.
-void StartFramedPage(LessonState& s, const NoteLayout& layout, uint8_t& flag, uint8_t& n) {
+// R, H and P: the centre flag and n; the clear, whose colours become the
+// current ones so that the picture shows in them; the picture and frame;
+// then the lines in the text colours.
+void ShowNote(LessonState& s, const NoteLayout& layout) {
   ReadNumberPair(s);
-  flag = s.PairFirst;
-  n = s.PairSecond;
+  const uint8_t flag = s.PairFirst;
+  const uint8_t n = s.PairSecond;
   s.tk.ClearArea(1, 4, kScreenCols, kScreenRows, layout.clear.fg, layout.clear.bg);
   SetColours(s, layout.clear.fg, layout.clear.bg);
-}
-
-void FinishFramedPage(LessonState& s, const NoteLayout& layout, uint8_t flag, uint8_t n) {
+  layout.draw(s.tk);
   SetColours(s, layout.text.fg, layout.text.bg);
   WriteNoteLines(s, layout, n, flag == 1);
 }
 
+void DrawReminder(Toolkit& tk) {
+  PutDrawing(tk, RememberFigure(), 12, 15);
+  tk.DrawBox(25, 10, 65, 20, 15, 2, 2);
+  tk.PutText(7, 14, 15, 4, " REMEMBER ");
+}
+
+void DrawRobotBox(Toolkit& tk) {
+  PutDrawing(tk, RobotPicture(), 5, 4);
+  tk.DrawGrowingBox(36, 6, 78, 21, 0, 3, 2);
+}
+
+void DrawPointer(Toolkit& tk) {
+  PutDrawing(tk, PointingHand(), 1, 13);
+  tk.DrawBox(26, 8, 76, 22, 14, 1, 2);
+}
+
 }  // namespace
 
-void ShowRememberNote(LessonState& s) {
-  static constexpr NoteLayout kLayout{{15, 0}, {15, 0}, 11, 9, 27, 36};
-  uint8_t flag = 0, n = 0;
-  StartFramedPage(s, kLayout, flag, n);
-  PutDrawing(s.tk, RememberFigure(), 12, 15);
-  s.tk.DrawBox(25, 10, 65, 20, 15, 2, 2);
-  s.tk.PutText(7, 14, 15, 4, " REMEMBER ");
-  FinishFramedPage(s, kLayout, flag, n);
-}
-
-void ShowRobotNote(LessonState& s) {
-  static constexpr NoteLayout kLayout{{14, 0}, {0, 3}, 7, 14, 38, 38};
-  uint8_t flag = 0, n = 0;
-  StartFramedPage(s, kLayout, flag, n);
-  PutDrawing(s.tk, RobotPicture(), 5, 4);
-  s.tk.DrawGrowingBox(36, 6, 78, 21, 0, 3, 2);
-  FinishFramedPage(s, kLayout, flag, n);
-}
-
-void ShowPointerNote(LessonState& s) {
-  static constexpr NoteLayout kLayout{{15, 0}, {15, 0}, 9, 13, 28, 48};
-  uint8_t flag = 0, n = 0;
-  StartFramedPage(s, kLayout, flag, n);
-  PutDrawing(s.tk, PointingHand(), 1, 13);
-  s.tk.DrawBox(26, 8, 76, 22, 14, 1, 2);
-  FinishFramedPage(s, kLayout, flag, n);
-}
+void ShowRememberNote(LessonState& s) { ShowNote(s, {{15, 0}, {15, 0}, 11, 9, 27, 36, DrawReminder}); }
+void ShowRobotNote(LessonState& s) { ShowNote(s, {{14, 0}, {0, 3}, 7, 14, 38, 38, DrawRobotBox}); }
+void ShowPointerNote(LessonState& s) { ShowNote(s, {{15, 0}, {15, 0}, 9, 13, 28, 48, DrawPointer}); }
 
 void ShowFramedNote(LessonState& s) {
   ReadNumber(s);
   const uint8_t n = s.SingleNumber;
   ReadColourPair(s, 14, 0);
-  const NoteLayout layout{{s.TextColour, s.BackColour}, {s.TextColour, s.BackColour}, 10, 7, 18, 42};
+  const ColourPair colours{s.TextColour, s.BackColour};
+  const NoteLayout layout{colours, colours, 10, 7, 18, 42, nullptr};
   s.tk.ClearArea(1, 4, kScreenCols, kScreenRows, layout.clear.fg, layout.clear.bg);
   PutDrawing(s.tk, OrnamentFrame(), 2, 9);
   WriteNoteLines(s, layout, n, true);
