@@ -109,15 +109,18 @@ void ShowSmallPicture(LessonState& s) {
   s.CursorX = s.PairFirst;
   s.CursorY = s.PairSecond;
   ReadColourPair(s, 15, 0);
-  // Plain message output, row by row; a row that lies off the screen is not
-  // drawn (message output would put it on the nearest row instead).
-  for (const std::string& line : SmallPicture()) {
-    if (s.CursorY >= 1 && s.CursorY <= kScreenRows) {
-      tk.MoveCursor(s.CursorX, s.CursorY);
-      tk.MessageWrite(line);
+  // Plain message output, row by row. A row that lies off the screen is not
+  // drawn (message output would put it on the nearest row instead), and the
+  // rows count on past 255 rather than wrap back to the top.
+  const Drawing& picture = SmallPicture();
+  for (size_t i = 0; i < picture.size(); ++i) {
+    const int row = y + static_cast<int>(i);
+    if (TextScreen::InBounds(x, row)) {
+      tk.MoveCursor(x, row);
+      tk.MessageWrite(picture[i]);
     }
-    ++s.CursorY;
   }
+  s.CursorY = static_cast<uint8_t>(y + static_cast<int>(picture.size()));
   // The caption, what is left of the line, centred above the picture.
   const int captionRow = y - 1;
   if (captionRow >= 1 && captionRow <= kScreenRows) {

@@ -275,6 +275,23 @@ TEST(Pictures, SmallPictureColourReading) {
   }
 }
 
+TEST(Pictures, SmallPictureRowsOffTheScreenAreNotDrawn) {
+  // From row 23 the last two rows fall below the screen: nothing scrolls.
+  Page low("#EF\n#C1,R1\ntop\n#AC,10,23,15,2,Cap\nafter");
+  EXPECT_EQ(low.Find("top"), std::make_pair(1, 1));
+  EXPECT_EQ(low.Chars(10, 23, 5), SmallPicture()[0]);
+  EXPECT_EQ(low.Chars(10, 24, 5), SmallPicture()[1]);
+  EXPECT_EQ(low.Find("Cap"), std::make_pair(12, 22));
+  EXPECT_EQ(low.Find("after"), std::make_pair(10, 25));
+  // From row 254 the rows never come back at the top of the screen; a column
+  // off the screen draws nothing either.
+  for (const char* args : {"10,254,15,2,Cap", "0,5,15,2", "90,5,15,2"}) {
+    SCOPED_TRACE(args);
+    Page off(std::string("#EF\n#AC,") + args);
+    EXPECT_TRUE(off.AreaBlank(1, 1, 80, 25)) << off.Dump();
+  }
+}
+
 // Checks one big-letter line against the glyphs: `text` centred, its glyph
 // rows from row origin + 1, full blocks in `attr`, the rest blank.
 void ExpectBigLine(const Page& p, const std::string& text, int origin, int attr) {
