@@ -9,7 +9,6 @@
 
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
-#include "files/quiz_file.h"
 #include "toolkit/toolkit.h"
 
 namespace quill {
@@ -81,10 +80,9 @@ struct LessonState {
   bool BarDone = false;
   std::string SelectedWord;
 
-  // Quizzes and tests: the twelve comments of the last quiz or test, as its
-  // file gives them (comment k at index k - 1); the results screen shows a
-  // pair of them.
-  GradeCommentTable GradeComments{};
+  // Quizzes and tests: the twelve comments of the last quiz or test, entries
+  // 1..12 of at most 20 characters; the results screen shows a pair of them.
+  std::array<std::string, 13> GradeComments{};
 };
 
 }  // namespace quill

@@ -59,9 +59,9 @@ void ShowResults(LessonState& s, uint8_t questions, uint8_t wrong) {
     tk.PutText(57, 20 - i, edge, 0, edgeRun);
   }
 
-  const int k = FirstComment(grade);  // comments k and k + 1, counted from 1
-  tk.PutText(40, 7, 14, 0, s.GradeComments[k - 1]);
-  tk.PutText(40, 22, 14, 0, s.GradeComments[k]);
+  const int k = FirstComment(grade);
+  tk.PutText(40, 7, 14, 0, s.GradeComments[k]);
+  tk.PutText(40, 22, 14, 0, s.GradeComments[k + 1]);
 
   if (grade == 10) CheerSound(s);
   TimedWait(s, kResultsWaitMs);

@@ -15,16 +15,15 @@ namespace quill {
 uint8_t Grade(uint8_t questions, uint8_t wrong);
 
 // Shows the results of `questions` questions of which `wrong` were answered
-// wrong, with the comments of s.GradeComments (the quiz's or test's twelve,
-// which the caller has put there):
+// wrong, with the comments of s.GradeComments (entries 1..12, filled by the
+// caller from its quiz or test):
 // - the screen cleared in 14 on 0, the title "* * *  TEST  RESULTS  * * *",
 //   the robot at column 5, rows 4 to 22;
 // - a double frame 40,9 to 62,20 in 15 on 0 holding the scale 100 .. 10
 //   (column 41, rows 10 to 19) and a bar of Grade rows standing on row 19
 //   (columns 45 to 56 in 4, or 2 from grade 5 up, and 57 to 60 in 12, or 10);
-// - comments k and k + 1 (counted from 1, so s.GradeComments[k - 1] and
-//   [k]) at column 40 on rows 7 and 22, in 14 on 0, with k = 1, 3, 5, 7, 9,
-//   11 for the grades 0, 1-2, 3-4, 5-6, 7-9, 10;
+// - comments k and k + 1 at column 40 on rows 7 and 22, in 14 on 0, with
+//   k = 1, 3, 5, 7, 9, 11 for the grades 0, 1-2, 3-4, 5-6, 7-9, 10;
 // - at grade 10 the cheer sound;
 // then waits up to 50 seconds (TimedWait 50000 ms, 49.9 s): a key, which is
 // read and thrown away, or the right button ends it at once. The screen is

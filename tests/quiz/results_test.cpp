@@ -59,7 +59,7 @@ Screen Expected(int grade, const std::string& above, const std::string& below) {
 // The twelve comments of a quiz, and something on the screen before, which
 // the results must replace.
 void Prepare(LessonHarness& h) {
-  for (int i = 1; i <= 12; ++i) h.s.GradeComments[i - 1] = "Comment number " + std::to_string(i);
+  for (int i = 1; i <= 12; ++i) h.s.GradeComments[i] = "Comment number " + std::to_string(i);
   h.tk.PaintArea(1, 1, 80, 25, 3, 5, 'x');
 }
 
