@@ -9,6 +9,7 @@
 #include "present/text.h"
 #include "present/timing.h"
 #include "quiz/quiz.h"
+#include "screens/pictures.h"
 
 namespace quill {
 namespace {
@@ -23,10 +24,11 @@ using Handler = void (*)(LessonState&);
 void EndChapter(LessonState& s) { s.ChapterDone = true; }
 
 // The handler of each family letter "A".."Z"; a letter with none is ignored,
-// like any family the player does not know. Pictures ("#A"), the screen
-// library ("#G") and chapter menus ("#M") are ignored for now.
+// like any family the player does not know. The screen library ("#G") and
+// chapter menus ("#M") are ignored for now.
 constexpr std::array<Handler, 26> MakeCommandTable() {
   std::array<Handler, 26> t{};
+  t['A' - 'A'] = RunPictureCommand;
   t['B' - 'A'] = BoxCommand;
   t['C' - 'A'] = PlaceCursor;
   t['D' - 'A'] = DelayCommand;

@@ -15,7 +15,8 @@ namespace quill {
 uint8_t Grade(uint8_t questions, uint8_t wrong);
 
 // Shows the results of `questions` questions of which `wrong` were answered
-// wrong, with the comments of s.GradeComments (filled by the caller):
+// wrong, with the comments of s.GradeComments (entries 1..12, filled by the
+// caller from its quiz or test):
 // - the screen cleared in 14 on 0, the title "* * *  TEST  RESULTS  * * *",
 //   the robot at column 5, rows 4 to 22;
 // - a double frame 40,9 to 62,20 in 15 on 0 holding the scale 100 .. 10

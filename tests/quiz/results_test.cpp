@@ -56,13 +56,16 @@ Screen Expected(int grade, const std::string& above, const std::string& below) {
   return sc;
 }
 
+// The twelve comments of a quiz, and something on the screen before, which
+// the results must replace.
+void Prepare(LessonHarness& h) {
+  for (int i = 1; i <= 12; ++i) h.s.GradeComments[i] = "Comment number " + std::to_string(i);
+  h.tk.PaintArea(1, 1, 80, 25, 3, 5, 'x');
+}
+
 struct Results : ::testing::Test {
   LessonHarness h;
-  void SetUp() override {
-    for (int i = 1; i <= 12; ++i) h.s.GradeComments[i] = "Comment number " + std::to_string(i);
-    // Something on the screen before, which the results must replace.
-    h.tk.PaintArea(1, 1, 80, 25, 3, 5, 'x');
-  }
+  void SetUp() override { Prepare(h); }
 };
 
 struct Case {
@@ -79,13 +82,12 @@ TEST_F(Results, EachOutcomeDrawsItsGradeCommentsAndBar) {
   for (const Case& c : cases) {
     SCOPED_TRACE("questions " + std::to_string(c.questions) + ", wrong " + std::to_string(c.wrong));
     LessonHarness run;
-    for (int i = 1; i <= 12; ++i) run.s.GradeComments[i] = "Comment number " + std::to_string(i);
-    run.tk.PaintArea(1, 1, 80, 25, 3, 5, 'x');
+    Prepare(run);
     EXPECT_EQ(Grade(static_cast<uint8_t>(c.questions), static_cast<uint8_t>(c.wrong)), c.grade);
     ShowResults(run.s, static_cast<uint8_t>(c.questions), static_cast<uint8_t>(c.wrong));
 
-    const Screen want = Expected(c.grade, run.s.GradeComments[c.comment],
-                                 run.s.GradeComments[c.comment + 1]);
+    const Screen want = Expected(c.grade, "Comment number " + std::to_string(c.comment),
+                                 "Comment number " + std::to_string(c.comment + 1));
     const TextScreen& got = run.tk.Screen();
     int bad = 0;
     for (int r = 1; r <= kScreenRows; ++r)
