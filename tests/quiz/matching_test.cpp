@@ -202,8 +202,14 @@ TEST_P(Matching, HighlightsAndTheMouse) {
   const int p = pos[2];
   for (int i = 0; i < (n - p + 1) % n; ++i) keys.push_back(key::Up);
   keys.push_back(key::LeftButton);
-  auto h = RunQuiz(GetParam(), quiz, keys);
+  std::vector<TextScreen> atDelays;
+  auto h = RunQuiz(GetParam(), quiz, keys, 0, &atDelays);
   ASSERT_GE(h->console.atWait.size(), 4u);
+  // The flash: after the alert tone, the right answer in blinking white on
+  // red for the 9 steps of 100 ms of a 1000 ms wait.
+  int flashSteps = 0;
+  for (const TextScreen& w : atDelays) flashSteps += w.At(49, RowOf(n, p)).attr == 0xCF;
+  EXPECT_EQ(flashSteps, 9);
   const TextScreen& answering = h->console.atWait[3];
   EXPECT_EQ(answering.At(9, RowOf(n, 2)).attr, 0x8F);  // blinking white on black
   EXPECT_EQ(answering.At(5, RowOf(n, 2)).attr, 0x4F);
