@@ -21,9 +21,11 @@ struct Capabilities {
   bool sound = false;   // tones are audible (timing is kept either way)
 };
 
-// Where an input event came from. The KeyCode alone cannot tell: a typed é,
-// the mouse moving left and nothing else all give 130, and a typed ╚ gives
-// 200 like the Up key. Line input takes only typed characters.
+// Where an input event came from. The KeyCode alone cannot tell: a typed é
+// and the mouse moving left both give 130, a typed ╚ and the Up key both
+// 200. Line input takes only typed characters; a host sets the source of
+// every event it queues (a character with no code page 437 code is not
+// queued at all).
 enum class InputSource : uint8_t {
   Character,  // a character typed on the keyboard: its code page 437 code
               // (Enter 13, Backspace 8, Tab 9 and Esc 27 included)
