@@ -3,12 +3,14 @@
 #include <array>
 
 #include "lesson/lesson.h"
+#include "menus/menus.h"
 #include "pause/pause.h"
 #include "present/boxes.h"
 #include "present/erase.h"
 #include "present/text.h"
 #include "present/timing.h"
 #include "quiz/quiz.h"
+#include "screens/library.h"
 #include "screens/pictures.h"
 
 namespace quill {
@@ -24,8 +26,7 @@ using Handler = void (*)(LessonState&);
 void EndChapter(LessonState& s) { s.ChapterDone = true; }
 
 // The handler of each family letter "A".."Z"; a letter with none is ignored,
-// like any family the player does not know. The screen library ("#G") and
-// chapter menus ("#M") are ignored for now.
+// like any family the player does not know.
 constexpr std::array<Handler, 26> MakeCommandTable() {
   std::array<Handler, 26> t{};
   t['A' - 'A'] = RunPictureCommand;
@@ -33,7 +34,9 @@ constexpr std::array<Handler, 26> MakeCommandTable() {
   t['C' - 'A'] = PlaceCursor;
   t['D' - 'A'] = DelayCommand;
   t['E' - 'A'] = EraseCommand;
+  t['G' - 'A'] = ScreenCommand;
   t['H' - 'A'] = HighlightCommand;
+  t['M' - 'A'] = MenuCommand;
   t['N' - 'A'] = SoundCommand;
   t['Q' - 'A'] = QuestionCommand;
   t['R' - 'A'] = PlaceRow;
