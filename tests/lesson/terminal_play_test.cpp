@@ -119,9 +119,9 @@ TEST_F(PlayInTmux, TheToursMenuByKeysAndByTheMouse) {
   tmux_->SendText("\x1b[<35;40;12M");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tmux_->SendText("\x1b[<35;40;13M");
-  ASSERT_TRUE(tmux_->WaitForText("►Pictures and notes")) << tmux_->Capture();
-  tmux_->SendText("\x1b[<35;40;14M");
-  ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->WaitForText("►Pictures and big letters")) << tmux_->Capture();
+  tmux_->SendText("\x1b[<35;39;13M");
+  ASSERT_TRUE(tmux_->WaitForText("►Erasing and screens")) << tmux_->Capture();
   tmux_->SendText("\x1b[<35;39;14M");
   ASSERT_TRUE(tmux_->WaitForText("►Questions and answers")) << tmux_->Capture();
   tmux_->SendText("\x1b[<35;40;14M");
