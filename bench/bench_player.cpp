@@ -384,6 +384,21 @@ Spawner& Helper() {
   return spawner;
 }
 
+// Runs the binary with `args` once per iteration, expecting the exit status
+// `status`: its peak resident memory goes into a counter.
+void RunForPeak(benchmark::State& st, const std::vector<std::string>& args, int status, const char* failure) {
+  long maxRssKb = 0;
+  for (auto _ : st) {
+    const auto r = Helper().Run(args);
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != status) {
+      st.SkipWithError(failure);
+      return;
+    }
+    maxRssKb = std::max(maxRssKb, r.maxRssKb);
+  }
+  st.counters["peak_rss_kB"] = static_cast<double>(maxRssKb);
+}
+
 // The real binary played headless through the whole tour, every page read
 // by a scripted key: wall time and the binary's peak resident memory.
 void BM_BinaryTour(benchmark::State& st) {
@@ -393,16 +408,7 @@ void BM_BinaryTour(benchmark::State& st) {
   const auto dir = test::MakeLessonDir({{"keys.txt", enters}});
   const std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--keys",
                                          (dir / "keys.txt").string(), "--out", "/dev/null", tour};
-  long maxRssKb = 0;
-  for (auto _ : st) {
-    const auto r = Helper().Run(args);
-    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
-      st.SkipWithError("quillplay did not play the tour to its end");
-      return;
-    }
-    maxRssKb = std::max(maxRssKb, r.maxRssKb);
-  }
-  st.counters["peak_rss_kB"] = static_cast<double>(maxRssKb);
+  RunForPeak(st, args, 0, "quillplay did not play the tour to its end");
 }
 BENCHMARK(BM_BinaryTour)->Unit(benchmark::kMillisecond);
 
@@ -431,16 +437,8 @@ void PlayLarge(benchmark::State& st, const char* file, const std::string& head, 
   test::WriteSparseFile(lesson.Dir() / file, head, size, tail);
   const std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--out", "/dev/null",
                                          lesson.Dir().string()};
-  long maxRssKb = 0;
-  for (auto _ : st) {
-    const auto r = Helper().Run(args);
-    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 124) {
-      st.SkipWithError("quillplay did not play the chapter to its pause");
-      return;
-    }
-    maxRssKb = std::max(maxRssKb, r.maxRssKb);
-  }
-  st.counters["peak_rss_kB"] = static_cast<double>(maxRssKb);
+  // The key script runs out at the pause.
+  RunForPeak(st, args, 124, "quillplay did not play the chapter to its pause");
 }
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
