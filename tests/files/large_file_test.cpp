@@ -19,9 +19,16 @@ namespace quill::test {
 namespace {
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
-// Far below the size of the files, far above what the player needs (a
-// sanitizer build included).
-constexpr long kMemoryBoundKb = 256 * 1024;
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+// How far a chapter is read through: a sanitizer build reads a hundred times
+// slower, and a smaller file shows the same.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kReadThrough = 128 * kMiB;
+#else
+constexpr uint64_t kReadThrough = 2 * kGiB;
+#endif
+// What the peak memory may grow by from a chapter of 1 MB to the large one.
+constexpr long kGrowthBoundKb = 32 * 1024;
 // The headless run's status when the key script runs out at a pause.
 constexpr int kKeysRanOut = 124;
 
@@ -53,20 +60,26 @@ TEST(LargeChapters, PlayInMemoryThatDoesNotGrowWithTheirSize) {
       // A 100 GB chapter whose lesson is over in its first lines.
       {"100 GB text", "$yk.chp", "#EF\r\nhello\r\n#W\r\n#X\r\n", 100 * kGiB, ""},
       {"100 GB compiled", "$yk.bin", Compiled({"#EF", "hello", "#W", "#X"}), 100 * kGiB, ""},
-      // A 2 GB chapter read to its end: a line of 2 GB, then the pause.
-      {"2 GB text", "$yk.chp", "#EF\r\nhello\r\n", 2 * kGiB, "\r\n#W\r\n#X\r\n"},
-      {"2 GB compiled", "$yk.bin", Compiled({"#EF", "hello"}), 2 * kGiB, end + EncodeLine("#W") + EncodeLine("#X")},
+      // A chapter read to its end: a line as long as the file, then the pause.
+      {"long text", "$yk.chp", "#EF\r\nhello\r\n", kReadThrough, "\r\n#W\r\n#X\r\n"},
+      {"long compiled", "$yk.bin", Compiled({"#EF", "hello"}), kReadThrough,
+       end + EncodeLine("#W") + EncodeLine("#X")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempLesson lesson;
-    WriteSparseFile(lesson.Dir() / c.file, c.head, c.size, c.tail);
-    std::string screen;
-    MeasuredRun run = Play(lesson.Dir(), screen);
-    EXPECT_EQ(run.status, kKeysRanOut) << run.err;
-    EXPECT_NE(screen.find("hello"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("CONTINUE"), std::string::npos) << "the pause at the end is reached\n" << screen;
-    EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
+    long peakKb[2] = {0, 0};
+    for (uint64_t size : {kMiB, c.size}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
+      TempLesson lesson;
+      WriteSparseFile(lesson.Dir() / c.file, c.head, size, c.tail);
+      std::string screen;
+      MeasuredRun run = Play(lesson.Dir(), screen);
+      EXPECT_EQ(run.status, kKeysRanOut) << run.err;
+      EXPECT_NE(screen.find("hello"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("CONTINUE"), std::string::npos) << "the pause at the end is reached\n" << screen;
+      peakKb[size == kMiB ? 0 : 1] = run.peakRssKb;
+    }
+    EXPECT_LT(peakKb[1], peakKb[0] + kGrowthBoundKb) << c.name << ": " << peakKb[0] << " kB for 1 MB, " << peakKb[1]
+                                                    << " kB for " << c.size << " bytes";
   }
 }
 
