@@ -1,0 +1,137 @@
+// Help and hypertext topics. Both files are opened afresh at every use: the
+// index is read, the file closed, and opened again to read the one topic
+// that is shown. Nothing is kept between uses.
+#include "pause/help.h"
+
+#include <algorithm>
+
+#include "files/chapter.h"
+#include "files/topic_reader.h"
+#include "present/timing.h"
+#include "toolkit/widgets.h"
+
+namespace quill {
+
+namespace {
+
+constexpr size_t kMaxTopicFileName = 12;
+constexpr int kHelpSlot = 10;
+constexpr int kNotDefinedWaitMs = 20000;
+constexpr int kTopicFrameStyle = 2;  // double line, no shadow
+
+// Help topics are yellow on blue, hypertext topics black on cyan.
+constexpr int kHelpFg = 14, kHelpBg = 1;
+constexpr int kHyperFg = 0, kHyperBg = 3;
+
+int FloorDiv(int a, int b) {
+  const int q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+TopicWindow LayOutTopicWindow(int height, int width) {
+  TopicWindow w;
+  w.y1 = 4 + FloorDiv(17 - height, 2);
+  w.x1 = FloorDiv(77 - width, 2);
+  w.y2 = w.y1 + height + 2;
+  w.x2 = w.x1 + width + 3;
+  return w;
+}
+
+void OpenTopicFile(LessonState& s, int kind) {
+  TopicIndex index;
+  if (kind == 1) {
+    index.fileName = s.HelpName + ".hlp";
+    index.kind = std::string(kind::Help);
+  } else if (kind == 2) {
+    index.fileName = s.HyperName + ".hyp";
+    index.kind = std::string(kind::Hyper);
+  } else {
+    return;
+  }
+  // Base name and extension must fit in 12 characters; a longer name is cut
+  // and then normally names no file.
+  if (index.fileName.size() > kMaxTopicFileName) index.fileName.resize(kMaxTopicFileName);
+  if (!ReadTopicIndex(s, index)) return;
+  if (kind == 1)
+    ShowHelp(s, index);
+  else
+    LookUpHyperword(s, index);
+}
+
+bool ReadTopicIndex(LessonState& s, TopicIndex& index) {
+  auto found = FindLessonFile(s.dir, index.fileName);
+  if (!found) {
+    ReportMissingFile(s, index.fileName);
+    s.BarDone = true;
+    return false;
+  }
+  index.path = *found;
+  TopicIndexData data;
+  const TopicIndexResult result = ReadTopicFileIndex(index.path, index.kind, data);
+  if (result != TopicIndexResult::Read) {
+    ReportBadFormat(s);
+    s.BarDone = true;
+    return false;
+  }
+  index.words = std::move(data.words);
+  index.positions = std::move(data.positions);
+  return true;
+}
+
+void ShowHelp(LessonState& s, TopicIndex& index) {
+  Toolkit& tk = s.tk;
+  tk.SaveScreenSlot(kHelpSlot);
+  ListExitKeys(tk, {key::Enter, key::LeftButton});
+  const ListResult chosen = ListSelect(tk, index.words, 30);
+  tk.RestoreScreenSlot(kHelpSlot);
+  tk.FreeScreenSlot(kHelpSlot);
+  if (chosen.key == key::Esc || chosen.key == key::RightButton) return;
+  // An empty list has nothing to choose: no topic, the bar comes back.
+  if (chosen.index < 1 || chosen.index > static_cast<int>(index.positions.size())) return;
+  index.found = chosen.index;
+  ShowTopic(s, index.positions[static_cast<size_t>(chosen.index - 1)], index);
+}
+
+void LookUpHyperword(LessonState& s, TopicIndex& index) {
+  // Exact: case and blanks count. The last entry that matches wins.
+  index.found = 0;
+  for (size_t i = 0; i < index.words.size(); ++i)
+    if (index.words[i] == s.SelectedWord) index.found = static_cast<int>(i) + 1;
+  if (index.found > 0) {
+    ShowTopic(s, index.positions[static_cast<size_t>(index.found - 1)], index);
+    return;
+  }
+  s.tk.MessageWriteLine("That word is not defined!");
+  TimedWait(s, kNotDefinedWaitMs);
+}
+
+void ShowTopic(LessonState& s, int32_t position, const TopicIndex& index) {
+  Toolkit& tk = s.tk;
+  const bool help = index.kind == kind::Help;
+  const int fg = help ? kHelpFg : kHyperFg;
+  const int bg = help ? kHelpBg : kHyperBg;
+
+  const TopicText topic = ReadTopicAt(index.path, position);
+  const TopicWindow w = LayOutTopicWindow(topic.height, topic.width);
+
+  // A window too large for the screen is cut to it (the toolkit draws and
+  // saves only what lies on the screen), and so is the text area inside it.
+  tk.OpenWindow(w.x1, w.y1, w.x2, w.y2, fg, bg, kTopicFrameStyle);
+  tk.SetMessageWindow(std::max(w.x1 + 2, 1), std::max(w.y1 + 1, 1),
+                      std::min(w.x2 - 1, kScreenCols), std::min(w.y2 - 1, kScreenRows));
+  tk.SetMessageColours(fg, bg);
+  tk.ClearScreen();
+  for (const std::string& line : topic.lines) tk.MessageWriteLine(line);
+
+  for (;;) {
+    const uint8_t k = tk.WaitKeyOrClick();
+    if (k == key::Esc || k == key::Enter || k == key::LeftButton || k == key::RightButton) break;
+  }
+  tk.CloseWindow();
+  // The message colours stay the topic's until the lesson sets its own.
+  tk.SetMessageWindow(1, 1, kScreenCols, kScreenRows);
+}
+
+}  // namespace quill
