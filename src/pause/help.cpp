@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
+#include "files/block.h"
 #include "files/chapter.h"
-#include "files/topic_reader.h"
+#include "files/topic_file.h"
 #include "present/timing.h"
 #include "toolkit/widgets.h"
 
@@ -68,15 +69,26 @@ bool ReadTopicIndex(LessonState& s, TopicIndex& index) {
     return false;
   }
   index.path = *found;
-  TopicIndexData data;
-  const TopicIndexResult result = ReadTopicFileIndex(index.path, index.kind, data);
-  if (result != TopicIndexResult::Read) {
+  ByteFile file;
+  file.Open(index.path);
+  BlockReader r(file, index.fileName);
+  std::vector<TopicEntry> entries;
+  try {
+    r.Signature(index.kind, index.kind == kind::Help ? "help file" : "hypertext file");
+    entries = ReadTopicIndex(r);
+  } catch (const BadBlock&) {
+    // Another kind, more entries than the index holds, or a word longer
+    // than its field.
     ReportBadFormat(s);
     s.BarDone = true;
     return false;
   }
-  index.words = std::move(data.words);
-  index.positions = std::move(data.positions);
+  index.words.clear();
+  index.positions.clear();
+  for (TopicEntry& e : entries) {
+    index.words.push_back(std::move(e.word));
+    index.positions.push_back(e.position);
+  }
   return true;
 }
 
@@ -113,7 +125,20 @@ void ShowTopic(LessonState& s, int32_t position, const TopicIndex& index) {
   const int fg = help ? kHelpFg : kHyperFg;
   const int bg = help ? kHelpBg : kHyperBg;
 
-  const TopicText topic = ReadTopicAt(index.path, position);
+  Topic topic;
+  {
+    ByteFile file;
+    file.Open(index.path);
+    BlockReader r(file, index.fileName);
+    try {
+      topic = ReadTopic(r, position, index.found > 0 ? index.words[static_cast<size_t>(index.found - 1)] : "");
+    } catch (const BadBlock&) {
+      // A line longer than a topic line can be.
+      ReportBadFormat(s);
+      s.BarDone = true;
+      return;
+    }
+  }
   const TopicWindow w = LayOutTopicWindow(topic.height, topic.width);
 
   // A window too large for the screen is cut to it (the toolkit draws and
