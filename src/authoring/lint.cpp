@@ -16,6 +16,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "lesson/state.h"
+#include "pause/help.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
 
@@ -393,7 +394,11 @@ class Linter {
   // The help or hypertext file, read and checked once.
   const TopicFileData* Topics(const std::string& file, size_t line, const std::string& kind) {
     if (!topicsTried_.insert(kind).second) return topics_.count(kind) ? &topics_[kind] : nullptr;
-    std::string wanted = std::string(LessonBaseName) + (kind == "HLP" ? ".hlp" : ".hyp");
+    // The player cuts the name to 12 characters.
+    const std::string full = std::string(LessonBaseName) + (kind == "HLP" ? ".hlp" : ".hyp");
+    const std::string wanted = TopicFileName(LessonBaseName, kind == "HLP" ? 1 : 2);
+    if (wanted != full)
+      Add(file, line, true, full + " is longer than 12 characters: the player looks for " + wanted);
     topicNames_[kind] = wanted;
     auto d = TypedFile(file, line, wanted, kind);
     if (!d) return nullptr;
@@ -404,7 +409,7 @@ class Linter {
     for (const auto& e : t.entries)
       if (e.topic.height > 22 || e.topic.width > 75)
         Add(d->second, 0, false, "the topic of \"" + T(e.word) + "\" (" + std::to_string(e.topic.height) + " x " +
-                                     std::to_string(e.topic.width) + ") does not fit the screen (22 x 75)");
+                                     std::to_string(e.topic.width) + ") does not fit the screen (22 x 75): the player cuts its window to the screen");
     topics_[kind] = std::move(t);
     return &topics_[kind];
   }

@@ -40,20 +40,18 @@ TopicWindow LayOutTopicWindow(int height, int width) {
   return w;
 }
 
+std::string TopicFileName(std::string_view baseName, int kind) {
+  std::string name(baseName);
+  name += kind == 1 ? ".hlp" : ".hyp";
+  if (name.size() > kMaxTopicFileName) name.resize(kMaxTopicFileName);
+  return name;
+}
+
 void OpenTopicFile(LessonState& s, int kind) {
+  if (kind != 1 && kind != 2) return;
   TopicIndex index;
-  if (kind == 1) {
-    index.fileName = s.HelpName + ".hlp";
-    index.kind = std::string(kind::Help);
-  } else if (kind == 2) {
-    index.fileName = s.HyperName + ".hyp";
-    index.kind = std::string(kind::Hyper);
-  } else {
-    return;
-  }
-  // Base name and extension must fit in 12 characters; a longer name is cut
-  // and then normally names no file.
-  if (index.fileName.size() > kMaxTopicFileName) index.fileName.resize(kMaxTopicFileName);
+  index.fileName = TopicFileName(kind == 1 ? s.HelpName : s.HyperName, kind);
+  index.kind = std::string(kind == 1 ? kind::Help : kind::Hyper);
   if (!ReadTopicIndex(s, index)) return;
   if (kind == 1)
     ShowHelp(s, index);

@@ -7,6 +7,7 @@
 #include "authoring/authoring_support.h"
 #include "authoring/lint.h"
 #include "support/chapter_writer.h"
+#include "support/topic_writer.h"
 
 namespace quill::authoring::test {
 namespace {
@@ -88,6 +89,17 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"chap1.chp:6: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
       {"hyperword without an entry", {{"CHAP2.chp", "Press |Cursor| now\n#X\n"}},
        {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp"}},
+      {"hyperword with a blank the entry does not have", {{"CHAP2.chp", "Press |cursor | and | screen|\n#X\n"}},
+       {"CHAP2.chp:1: error: hyperword \"cursor \" has no entry in $yk.hyp",
+        "CHAP2.chp:1: error: hyperword \" screen\" has no entry in $yk.hyp"}},
+      {"hypertext topic larger than the screen",
+       {{"$yk.hyp", quill::test::TopicFileForTest("HYP", {{"cursor", 23, 10, {"x"}}, {"screen", 5, 76, {"y"}}})}},
+       {"$yk.hyp: warning: the topic of \"cursor\" (23 x 10) does not fit the screen (22 x 75): the player cuts "
+        "its window to the screen",
+        "$yk.hyp: warning: the topic of \"screen\" (5 x 76) does not fit the screen (22 x 75): the player cuts "
+        "its window to the screen"}},
+      {"hypertext index larger than the player's", {{"$yk.hyp", quill::test::TopicFileForTest("HYP", std::vector<quill::test::TestTopic>(201, {"cursor", 1, 5, {"x"}}))}},
+       {"$yk.hyp: error: offset 4: the index has 201 entries; at most 200 fit"}},
       {"no hypertext file", {{"$yk.hyp", ""}}, {"$yk.chp:2: error: $yk.hyp is missing"}},
       {"no help file", {{"$yk.hlp", ""}}, {"$yk.chp:4: error: $yk.hlp is missing"}},
       {"screen key that matches no name", {{"CHAP2.chp", "#GT,ending\n#GT, TITLE\n#GTTITLE\n#X\n"}},
