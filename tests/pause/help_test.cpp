@@ -283,6 +283,10 @@ TEST_F(Help, MissingWrongKindOrTooLargeFilesAreReportedAndEndThePause) {
       {"no signature", "$yk.hyp", "\x04HYP" + TopicFileForTest("HYP", {{"w", 1, 5, {"x"}}}).substr(4),
        "ERROR - The file is not in the correct format."},
       {"201 entries", "$yk.hyp", TopicFileForTest("HYP", many), "ERROR - The file is not in the correct format."},
+      {"a word longer than its field", "$yk.hyp", TopicFileForTest("HYP", {{std::string(31, 'w'), 1, 5, {"x"}}}),
+       "ERROR - The file is not in the correct format."},
+      {"a topic line of 255 characters", "$yk.hyp", TopicFileForTest("HYP", {{"w", 1, 5, {std::string(255, 'x')}}}),
+       "ERROR - The file is not in the correct format."},
       {"found blind to case", "$YK.HYP", TopicFileForTest("HYP", {{"w", 1, 5, {"x"}}}), ""},
   };
   for (const Case& c : cases) {
