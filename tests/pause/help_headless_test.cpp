@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lesson/lesson_support.h"
 #include "support/headless_run.h"
 #include "support/topic_writer.h"
 
@@ -12,24 +13,6 @@ namespace quill::test {
 namespace {
 
 constexpr int kLit = 0x4F;  // white on red
-
-// `len` cells of a snap's row from column `col`, as UTF-8 (one glyph a cell).
-std::string CellsText(const nlohmann::json& snap, int row, int col, int len) {
-  const std::string text = RowText(snap, row);
-  std::string out;
-  int cell = 1;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = 1;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0) n = 4;
-    else if (lead >= 0xE0) n = 3;
-    else if (lead >= 0xC0) n = 2;
-    if (cell >= col && cell < col + len) out += text.substr(i, n);
-    i += n;
-    ++cell;
-  }
-  return out;
-}
 
 std::string HelpFile() {
   return TopicFileForTest("HLP", {
@@ -74,7 +57,7 @@ TEST(HelpHeadless, HelpListByKeysAndByTheMouse) {
     ASSERT_EQ(list.size(), 1u) << c.what;
     // Longest item 5: width 12, columns 35..46, rows 7..11; the text from
     // column 39.
-    EXPECT_EQ(CellsText(list[0], 8, 39, 4), "Keys") << c.what << "\n" << ScreenText(list[0]);
+    EXPECT_EQ(RowPart(list[0], 8, 39, 4), "Keys") << c.what << "\n" << ScreenText(list[0]);
     EXPECT_EQ(CellAttr(list[0], 39, 8), kLit) << c.what;
     auto shown = run.Snaps("shown");
     ASSERT_EQ(shown.size(), 1u) << c.what;
@@ -86,7 +69,7 @@ TEST(HelpHeadless, HelpListByKeysAndByTheMouse) {
     } else {
       // H = 1, W = 20: the text at column 30, row 13, over the page (the
       // list is gone).
-      EXPECT_EQ(CellsText(shown[0], 13, 30, static_cast<int>(c.shown.size())), c.shown) << c.what << "\n" << screen;
+      EXPECT_EQ(RowPart(shown[0], 13, 30, static_cast<int>(c.shown.size())), c.shown) << c.what << "\n" << screen;
       EXPECT_EQ(CellAttr(shown[0], 30, 13), 0x1E) << c.what;
       EXPECT_EQ(screen.find("Keys"), std::string::npos) << c.what;
       auto back = run.Snaps("back");
@@ -106,13 +89,13 @@ TEST(HelpHeadless, HyperwordTopicOverThePageAndBack) {
   auto topic = run.Snaps("topic");
   ASSERT_EQ(topic.size(), 1u);
   // H = 5, W = 40: rows 10..17, columns 18..61, black on cyan, double frame.
-  EXPECT_EQ(CellsText(topic[0], 10, 17, 2), " \xE2\x95\x94");
+  EXPECT_EQ(RowPart(topic[0], 10, 17, 2), " \xE2\x95\x94");
   EXPECT_EQ(CellAttr(topic[0], 18, 10), 0x30);
   EXPECT_EQ(CellAttr(topic[0], 61, 17), 0x30);
   EXPECT_EQ(CellAttr(topic[0], 17, 10), 0x07);
   EXPECT_EQ(CellAttr(topic[0], 62, 17), 0x07);
-  EXPECT_EQ(CellsText(topic[0], 11, 19, 10), " A term is") << ScreenText(topic[0]);
-  EXPECT_EQ(CellsText(topic[0], 12, 20, 15), "explained here.");
+  EXPECT_EQ(RowPart(topic[0], 11, 19, 10), " A term is") << ScreenText(topic[0]);
+  EXPECT_EQ(RowPart(topic[0], 12, 20, 15), "explained here.");
   auto back = run.Snaps("back");
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0]["text"], run.Snaps("before")[0]["text"]);
