@@ -141,6 +141,7 @@ void ShowTopic(LessonState& s, int32_t position, const TopicIndex& index) {
 
   // A window too large for the screen is cut to it (the toolkit draws and
   // saves only what lies on the screen), and so is the text area inside it.
+  const int windowsBefore = tk.OpenWindowCount();
   tk.OpenWindow(w.x1, w.y1, w.x2, w.y2, fg, bg, kTopicFrameStyle);
   tk.SetMessageWindow(std::max(w.x1 + 2, 1), std::max(w.y1 + 1, 1),
                       std::min(w.x2 - 1, kScreenCols), std::min(w.y2 - 1, kScreenRows));
@@ -152,7 +153,8 @@ void ShowTopic(LessonState& s, int32_t position, const TopicIndex& index) {
     const uint8_t k = tk.WaitKeyOrClick();
     if (k == key::Esc || k == key::Enter || k == key::LeftButton || k == key::RightButton) break;
   }
-  tk.CloseWindow();
+  // Close only the topic's own window (none opened when ten were open).
+  if (tk.OpenWindowCount() > windowsBefore) tk.CloseWindow();
   // The message colours stay the topic's until the lesson sets its own.
   tk.SetMessageWindow(1, 1, kScreenCols, kScreenRows);
 }
