@@ -42,6 +42,13 @@ std::string WithoutFile(const std::string& message, const std::string& file) {
   return message;
 }
 
+// A word with its outer blanks dropped and its letters in upper case.
+std::string LooseWord(const std::string& w) {
+  const size_t first = w.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return ToUpperText(w.substr(first, w.find_last_not_of(' ') - first + 1));
+}
+
 class Linter {
  public:
   explicit Linter(fs::path dir) : dir_(std::move(dir)) {}
@@ -213,9 +220,19 @@ class Linter {
     for (const auto& w : HyperwordsOf(l.text)) {
       const TopicFileData* hyp = Topics(file, l.number, "HYP");
       if (!hyp) return;
+      // The player's lookup is exact; an entry that differs only in case or
+      // in the blanks around it is named, since that is the usual slip.
       bool found = false;
-      for (const auto& e : hyp->entries) found = found || e.word == w;
-      if (!found) Add(file, l.number, true, "hyperword \"" + T(w) + "\" has no entry in " + topicNames_["HYP"]);
+      const std::string* near = nullptr;
+      for (const auto& e : hyp->entries) {
+        found = found || e.word == w;
+        if (!near && LooseWord(e.word) == LooseWord(w)) near = &e.word;
+      }
+      if (!found)
+        Add(file, l.number, true,
+            "hyperword \"" + T(w) + "\" has no entry in " + topicNames_["HYP"] +
+                (near ? " (the entry \"" + T(*near) + "\" differs in case or blanks: the player's lookup is exact)"
+                      : std::string()));
     }
   }
 

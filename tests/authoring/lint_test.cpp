@@ -88,10 +88,15 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n#X\n"}},
        {"chap1.chp:6: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
       {"hyperword without an entry", {{"CHAP2.chp", "Press |Cursor| now\n#X\n"}},
-       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp"}},
+       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+        "blanks: the player's lookup is exact)"}},
+      {"hyperword like no entry", {{"CHAP2.chp", "Press |pointer| now\n#X\n"}},
+       {"CHAP2.chp:1: error: hyperword \"pointer\" has no entry in $yk.hyp"}},
       {"hyperword with a blank the entry does not have", {{"CHAP2.chp", "Press |cursor | and | screen|\n#X\n"}},
-       {"CHAP2.chp:1: error: hyperword \"cursor \" has no entry in $yk.hyp",
-        "CHAP2.chp:1: error: hyperword \" screen\" has no entry in $yk.hyp"}},
+       {"CHAP2.chp:1: error: hyperword \"cursor \" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+        "blanks: the player's lookup is exact)",
+        "CHAP2.chp:1: error: hyperword \" screen\" has no entry in $yk.hyp (the entry \"screen\" differs in case or "
+        "blanks: the player's lookup is exact)"}},
       {"hypertext topic larger than the screen",
        {{"$yk.hyp", quill::test::TopicFileForTest("HYP", {{"cursor", 23, 10, {"x"}}, {"screen", 5, 76, {"y"}}})}},
        {"$yk.hyp: warning: the topic of \"cursor\" (23 x 10) does not fit the screen (22 x 75): the player cuts "
