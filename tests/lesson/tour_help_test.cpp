@@ -41,25 +41,31 @@ std::vector<Entry> Entries(const std::string& source) {
   return out;
 }
 
-// The page of the tour's first chapter that holds `marker`, from the page
-// mark before it to the next, as a chapter of its own.
+// The page of the tour's chapters that holds `marker`, from the page mark
+// before it to the next, as a chapter of its own.
 std::string PageWith(const std::string& marker) {
-  std::istringstream in(ReadFile(kTour / "$yk.chp"));
-  std::vector<std::string> page;
-  std::string line;
-  bool found = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "%") {
-      if (found) break;
-      page.clear();
+  for (const auto& file : fs::directory_iterator(kTour)) {
+    if (file.path().extension() != ".chp") continue;
+    std::istringstream in(ReadFile(file.path()));
+    std::vector<std::string> page;
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line == "%" || line == "#X") {
+        if (found) break;
+        page.clear();
+      }
+      page.push_back(line);
+      found = found || line.find(marker) != std::string::npos;
     }
-    page.push_back(line);
-    found = found || line.find(marker) != std::string::npos;
+    if (found) {
+      page.push_back("#X");
+      return TextChapter(page);
+    }
   }
-  EXPECT_TRUE(found) << marker;
-  page.push_back("#X");
-  return TextChapter(page);
+  ADD_FAILURE() << "no page of the tour holds " << marker;
+  return TextChapter({"#X"});
 }
 
 TEST(TourHelp, ThePageOfHyperwordsUsesTheGlossaryAndTheHelpFile) {

@@ -186,6 +186,37 @@ TEST(Menu, LayoutOfASmallMenu) {
   EXPECT_TRUE(s.tk.Screen().Cursor().visible);
 }
 
+TEST(Menu, HeadingsWiderThanTheItemsWidenTheBoxAroundThem) {
+  for (int style : {1, 5, 7}) {
+    SCOPED_TRACE(style);
+    Screen s;
+    s.console.keys = {Enter};
+    MenuRecord m = SmallMenu(style);
+    m.title1 = "A heading of thirty characters";
+    int choice = 1, exitCode = 0;
+    ShowMenu(s.tk, m, false, choice, exitCode);
+    // 30 + 2 blanks + the border: the heading stands inside the frame.
+    int first = 0, last = 0;
+    for (int c = 1; c <= 80; ++c)
+      if (s.At(c, 11).ch == 'A' && first == 0) first = c;
+    for (int c = 80; c >= 1 && last == 0; --c)
+      if (s.At(c, 11).ch == 's') last = c;
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(last - first + 1, 30);
+    EXPECT_EQ(s.At(first - 1, 11).ch, ' ');
+    EXPECT_EQ(s.At(last + 1, 11).ch, ' ');
+    if (style != 5) {
+      EXPECT_EQ(s.At(first - 2, 11).ch, style == 1 ? 179 : 186) << "the left frame";
+      EXPECT_EQ(s.At(last + 2, 11).ch, style == 1 ? 179 : 186) << "the right frame";
+    }
+    // The items stay centred under the heading.
+    int item = 0;
+    for (int c = 1; c <= 80 && item == 0; ++c)
+      if (s.At(c, 13).ch == 16) item = c;
+    EXPECT_NEAR(item + 3, (first + last) / 2, 1);
+  }
+}
+
 TEST(Menu, ShadowStylesAndHalfBlockStyle) {
   {
     Screen s;
