@@ -163,9 +163,12 @@ TEST(MenuHeadless, TheMouseMovesOneRowOrItemWithoutWrappingAndClicksChoose) {
 }
 
 TEST(MenuHeadless, TheMenuNameIsTheBaseNameWithTheMenuExtension) {
-  auto files = MenuLesson(MenuOf(1), "#MC:\\LESSONS\\main.xyz\n#X\n");
-  HeadlessRun run = RunHeadless(MakeLessonDir(files), "snap menu\n");
-  EXPECT_EQ(Lit(run.Snaps("menu").at(0)), "Chapter 1");
+  for (const char* line : {"#MMAIN", "#MMAIN.XYZ", "#Mmain", "#MC:\\LESSONS\\main.xyz", "#Mdir/MAIN.MNU"}) {
+    SCOPED_TRACE(line);
+    auto files = MenuLesson(MenuOf(1), std::string(line) + "\n#X\n");
+    HeadlessRun run = RunHeadless(MakeLessonDir(files), "snap menu\n");
+    EXPECT_EQ(Lit(run.Snaps("menu").at(0)), "Chapter 1");
+  }
 }
 
 TEST(MenuHeadless, ASecondMenuLineEndsItsChapterWhereverItStands) {

@@ -252,6 +252,31 @@ TEST(Menu, ShadowStylesAndHalfBlockStyle) {
   }
 }
 
+TEST(Menu, EveryFrameStyleAndItsShadow) {
+  struct Case {
+    int style;
+    uint8_t corner;  // the top-left cell of the box
+    int x1;          // the box's left column
+    bool shadow;
+  };
+  const std::vector<Case> cases = {
+      {0, ' ', 34, false}, {1, 218, 34, false}, {2, 201, 34, false}, {3, 214, 34, false},
+      {4, 213, 34, false}, {5, 223, 35, true},  {6, 218, 34, true},  {7, 201, 34, true},
+      {8, 214, 34, true},  {9, 213, 34, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("style " + std::to_string(c.style));
+    Screen s;
+    s.console.keys = {Enter};
+    int choice = 1, exitCode = 0;
+    ShowMenu(s.tk, SmallMenu(c.style), false, choice, exitCode);
+    EXPECT_EQ(s.At(c.x1, 10), (Cell{c.corner, MakeAttr(14, 1)}));
+    EXPECT_EQ(s.At(c.x1 - 1, 10).attr, 0x07) << "nothing left of the box's top row";
+    EXPECT_EQ(s.At(c.x1 - 1, 11).attr, c.shadow ? 0x00 : 0x07) << "the shadow column";
+    EXPECT_EQ(s.At(c.x1 + 1, 17).attr, c.shadow ? 0x00 : 0x07) << "the shadow row";
+  }
+}
+
 TEST(Menu, PlacementAndCuts) {
   struct Case {
     int left;
