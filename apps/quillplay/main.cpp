@@ -34,6 +34,8 @@ struct Options {
   std::string keysPath;
   std::string outPath;
   int64_t maxTimeMs = 3600000;
+  int64_t commandTimeoutMs = -1;
+  bool allowCommands = false;
   bool noCommands = false;
   std::string lessonDir = ".";
 };
@@ -68,6 +70,9 @@ int PlayInTerminal(const Options& opt) {
   try {
     quill::Toolkit tk(*console);
     quill::LessonState state(tk, opt.lessonDir);
+    state.commands = opt.allowCommands ? quill::CommandConsent::All
+                     : opt.noCommands  ? quill::CommandConsent::None
+                                       : quill::CommandConsent::Ask;
     const int code = quill::PlayLesson(state);
     console->Restore();
     return code;
@@ -102,7 +107,7 @@ int PlayHeadless(const Options& opt) {
   // cannot be loaded leaves an existing output file as it was.
   std::optional<quill::HeadlessConsole> console;
   try {
-    console.emplace(quill::HeadlessOptions{opt.keysPath, "", out, opt.maxTimeMs, opt.noCommands});
+    console.emplace(quill::HeadlessOptions{opt.keysPath, "", out, opt.maxTimeMs, opt.commandTimeoutMs});
   } catch (const quill::KeyScriptError& e) {
     std::fprintf(stderr, "quillplay: %s\n", e.what());
     return kUsageError;
@@ -119,6 +124,8 @@ int PlayHeadless(const Options& opt) {
   try {
     quill::Toolkit tk(*console);
     quill::LessonState state(tk, opt.lessonDir);
+    // Nobody is there to ask: commands run only when the command line says so.
+    state.commands = opt.allowCommands ? quill::CommandConsent::All : quill::CommandConsent::None;
     code = quill::PlayLesson(state);
   } catch (const quill::HeadlessStop& stop) {
     code = stop.code;
@@ -155,7 +162,15 @@ int main(int argc, char** argv) {
       ->type_name("MS")
       ->needs(headless)
       ->check(CLI::NonNegativeNumber);
-  app.add_flag("--no-commands", opt.noCommands, "Never run the lesson's host commands");
+  auto* allow = app.add_flag("--allow-commands", opt.allowCommands,
+                             "Run the lesson's host commands without asking");
+  app.add_flag("--no-commands", opt.noCommands, "Never run the lesson's host commands, never ask")
+      ->excludes(allow);
+  app.add_option("--command-timeout", opt.commandTimeoutMs,
+                 "Longest host command of a --headless run, in milliseconds of real time "
+                 "(default: what is left of --max-time)")
+      ->type_name("MS")
+      ->needs(headless);
   app.add_option("LESSON_DIR", opt.lessonDir, "The lesson's directory")->type_name("DIR");
   try {
     app.parse(argc, argv);

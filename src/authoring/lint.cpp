@@ -16,6 +16,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "lesson/state.h"
+#include "present/timing.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
 
@@ -30,6 +31,10 @@ std::string FormatFinding(const Finding& f) {
 }
 
 namespace {
+
+// The colours that "~N" and "~H" select: the same for every lesson.
+constexpr int kNormalFg = 14, kNormalBg = 1;
+constexpr int kHighlightFg = 15, kHighlightBg = 1;
 
 // Lesson text quoted in a message, for a UTF-8 terminal.
 std::string T(const std::string& cp437) { return Cp437ToUtf8(cp437); }
@@ -172,7 +177,10 @@ class Linter {
         Add(file, l.number, false,
             "the line has " + std::to_string(t.size()) + " characters; the player keeps the first " +
                 std::to_string(kMaxLineLength));
-      if (l.rendered) CheckHyperwords(file, l);
+      if (l.rendered) {
+        CheckHyperwords(file, l);
+        InvisibleText(file, l);
+      }
       if (!compiled) CompilableLine(file, l);
       if (l.consumed) continue;
       if (!compiled && IsPageMark(t) && t != "%")
@@ -181,7 +189,11 @@ class Linter {
       if (t.size() < 2 || t[0] != '#') continue;
       switch (t[1]) {
         case 'M': MenuLine(file, l, compiled, isFirst); break;
-        case 'U': Add(file, l.number, false, "host command: it runs on the reader's machine"); break;
+        case 'U':
+          Add(file, l.number, false,
+              "host command \"" + T(HostCommandLine(std::string_view(t).substr(2))) +
+                  "\": it runs on the reader's machine (only if they agree, or with --allow-commands)");
+          break;
         case 'W':
           if (t.find('H', 2) != std::string::npos) Topics(file, l.number, "HLP");  // the HELP button
           break;
@@ -206,6 +218,64 @@ class Linter {
       Add(file, l.number, false,
           "the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and it has no blank "
           "for a hard space: compile refuses it");
+  }
+
+  // Text written in the colour of its own background cannot be seen. The
+  // line's colour codes are followed as the renderer follows them, from the
+  // first code that fixes both colours ("~N", "~H", or a foreground and a
+  // background letter); the first such phrase of a line is named.
+  void InvisibleText(const std::string& file, const Line& l) {
+    static constexpr std::string_view kColourLetters = "ZBGCRMYW";
+    const std::string& t = l.text;
+    std::optional<int> fg, bg;
+    auto hidden = [&] { return fg && bg && (*fg & 15) == (*bg & 7); };
+    size_t phraseFrom = std::string::npos;  // the hidden phrase being read
+    auto phraseEnd = [&](size_t at) {
+      if (phraseFrom == std::string::npos) return false;
+      std::string phrase = t.substr(phraseFrom, at - phraseFrom);
+      if (phrase.find_first_not_of(' ') == std::string::npos) {
+        phraseFrom = std::string::npos;
+        return false;
+      }
+      Add(file, l.number, false,
+          "\"" + T(phrase) + "\" is written in colour " + std::to_string(*fg & 15) + " on background " +
+              std::to_string(*bg & 7) + ": it cannot be seen");
+      return true;
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '|') {
+        // A hyperword is drawn black on grey whatever the colours.
+        if (phraseEnd(i)) return;
+        const size_t close = t.find('|', i + 2);
+        i = close == std::string::npos ? t.size() : close;
+        continue;
+      }
+      if (c != '~' || i + 1 >= t.size() || t[i + 1] == '~') {
+        if (c == '~') ++i;  // "~~" writes one "~"
+        if (hidden() && phraseFrom == std::string::npos) phraseFrom = c == '~' ? i - 1 : i;
+        continue;
+      }
+      if (phraseEnd(i)) return;
+      const char code = t[++i];
+      const size_t upper = kColourLetters.find(code);
+      const size_t lower = code >= 'a' && code <= 'z' ? kColourLetters.find(static_cast<char>(code - 'a' + 'A'))
+                                                      : std::string_view::npos;
+      if (upper != std::string_view::npos) {
+        fg = static_cast<int>(upper);
+      } else if (lower != std::string_view::npos) {
+        bg = static_cast<int>(lower);
+      } else if (code == 'I' && fg) {
+        fg = (*fg + 8) & 0xFF;
+      } else if (code == 'N') {
+        fg = kNormalFg;
+        bg = kNormalBg;
+      } else if (code == 'H') {
+        fg = kHighlightFg;
+        bg = kHighlightBg;
+      }
+    }
+    phraseEnd(t.size());
   }
 
   void CheckHyperwords(const std::string& file, const Line& l) {

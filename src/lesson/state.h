@@ -35,12 +35,18 @@ struct QuestionRecord {
 
 constexpr int kMaxHyperwords = 10;
 
+// Whether the lesson's host commands ("#U") run: only with the reader's
+// consent, asked in a box before a command runs (Ask); every one (All); none
+// (None). Ask becomes All when the reader answers "a".
+enum class CommandConsent { Ask, All, None };
+
 struct LessonState {
   LessonState(Toolkit& toolkit, std::filesystem::path lessonDir)
       : tk(toolkit), dir(std::move(lessonDir)) {}
 
   Toolkit& tk;
   std::filesystem::path dir;  // the lesson directory; every lesson file is found here
+  CommandConsent commands = CommandConsent::Ask;  // for this run only
 
   // Lesson control.
   std::string CurrentLine;  // at most 120 characters

@@ -135,7 +135,9 @@ TEST(Cli, LintExitStatusAndOutput) {
   d.Write("$yk.chp", "#Uls\n#X\n");
   r = RunQuillmark("lint", d.Dir());
   EXPECT_EQ(r.status, 0);  // warnings only
-  EXPECT_EQ(r.out, "$yk.chp:1: warning: host command: it runs on the reader's machine\n");
+  EXPECT_EQ(r.out,
+            "$yk.chp:1: warning: host command \"ls \": it runs on the reader's machine (only if they "
+            "agree, or with --allow-commands)\n");
   d.Write("$yk.chp", "#MNONE\n#X\n");
   r = RunQuillmark("lint", d.Dir());
   EXPECT_EQ(r.status, 1);

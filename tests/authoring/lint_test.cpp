@@ -116,8 +116,15 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
       {"a second menu", {{"CHAP2.chp", "#MMAIN\n#X\n"}},
        {"CHAP2.chp:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
         "chapter"}},
-      {"host command", {{"CHAP2.chp", "#Uecho,hi\n#X\n"}},
-       {"CHAP2.chp:1: warning: host command: it runs on the reader's machine"}},
+      {"host command", {{"CHAP2.chp", "#Uecho,hi\n#Urm -rf ~,and more of a long argument list that is cut\n#X\n"}},
+       {"CHAP2.chp:1: warning: host command \"echo hi\": it runs on the reader's machine (only if they agree, or "
+        "with --allow-commands)",
+        "CHAP2.chp:2: warning: host command \"rm -rf ~ and more of a long argument list that is\": it runs on the "
+        "reader's machine (only if they agree, or with --allow-commands)"}},
+      {"text in the colour of its background",
+       {{"CHAP2.chp", "~N~I~B when asked,\nSeen ~Z~zsafe only ~~ this~N and ~wthis\n~C~c\n~H|cursor| ~Y~y ~B~b\n#X\n"}},
+       {"CHAP2.chp:1: warning: \" when asked,\" is written in colour 1 on background 1: it cannot be seen",
+        "CHAP2.chp:2: warning: \"safe only ~~ this\" is written in colour 0 on background 0: it cannot be seen"}},
       {"page mark the text form does not count", {{"CHAP2.chp", "%page 2\n#X\n"}},
        {"CHAP2.chp:1: warning: page mark \"%page 2\" is not exactly \"%\": going back a page in the text form does "
         "not count it"}},

@@ -1,6 +1,7 @@
 #include "hosts/common/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,14 +152,44 @@ TEST_F(ProcessTest, StopEndsARunningCommand) {
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "x", 1), 1);
   CommandStop stop;
-  stop.wakeFd = fds[0];
+  stop.wakeFds = {-1, fds[0]};
   stop.shouldStop = [] { return true; };
   auto t0 = std::chrono::steady_clock::now();
-  int status = RunHostCommand("sleep 5", "", nullptr, stop);
+  CommandResult r = RunHostCommand("sleep 5", "", nullptr, stop);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
-  EXPECT_EQ(status, 128 + 15);
+  EXPECT_EQ(r.status, 128 + 15);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.timedOut);
   close(fds[0]);
   close(fds[1]);
+}
+
+// Ending a command ends its whole process group, and what ignores SIGTERM is
+// killed after the grace time.
+TEST_F(ProcessTest, TimeLimitEndsTheWholeGroupEvenWhatIgnoresSigterm) {
+  const fs::path pidFile = dir_ / "child.pid";
+  CommandStop stop;
+  stop.timeoutMs = 300;
+  auto t0 = std::chrono::steady_clock::now();
+  CommandResult r = RunHostCommand("trap '' TERM; sleep 30 & echo $! > child.pid; wait", dir_.string(),
+                                   nullptr, stop);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + 9);
+  EXPECT_GE(took, std::chrono::milliseconds(300 + kCommandGraceMs));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  std::ifstream in(pidFile);
+  pid_t child = 0;
+  ASSERT_TRUE(in >> child);
+  // The background sleep was in the group: it is gone too (or a zombie
+  // waiting for whoever adopted it).
+  auto gone = [child] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+  };
+  for (int i = 0; i < 300 && !gone(); ++i) usleep(10000);
+  EXPECT_TRUE(gone()) << "pid " << child;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "authoring/lint.h"
 #include "lesson/lesson_support.h"
 
 namespace quill::test {
@@ -73,6 +74,17 @@ TEST(Examples, TourTopicFilesMatchTheirSources) {
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
     EXPECT_EQ(ReadFile(target), ReadFile(tour / built))
         << "rebuild it: quillmark build " << source << " -o '" << built << "'";
+  }
+}
+
+// Our lessons are clean: lint finds nothing in them but the host commands
+// they show (text in its own background colour, for one, would be unseen).
+TEST(Examples, LintFindsOnlyTheirHostCommands) {
+  const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
+  for (const auto& lesson : fs::directory_iterator(examples)) {
+    if (!lesson.is_directory()) continue;
+    for (const auto& f : authoring::LintLesson(lesson.path()))
+      EXPECT_EQ(f.message.rfind("host command ", 0), 0u) << authoring::FormatFinding(f);
   }
 }
 

@@ -87,7 +87,7 @@ std::string ScreenText(const nlohmann::json& snap) {
 }
 
 HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& keyScript,
-                        int64_t maxTimeMs) {
+                        int64_t maxTimeMs, CommandConsent commands) {
   std::ostringstream out;
   HeadlessOptions options;
   options.keysText = keyScript;
@@ -99,6 +99,7 @@ HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& key
   {
     Toolkit toolkit(console);
     LessonState state(toolkit, dir);
+    state.commands = commands;
     try {
       run.exitCode = PlayLesson(state);
     } catch (const HeadlessStop& stop) {
