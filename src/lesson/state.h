@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
@@ -47,6 +48,9 @@ struct LessonState {
   Toolkit& tk;
   std::filesystem::path dir;  // the lesson directory; every lesson file is found here
   CommandConsent commands = CommandConsent::Ask;  // for this run only
+  // Notes for the reader that the lesson's screen cannot carry (why a file
+  // counted as missing); main writes them to standard error at the end.
+  std::vector<std::string> notes;
 
   // Lesson control.
   std::string CurrentLine;  // at most 120 characters

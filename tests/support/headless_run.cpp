@@ -106,8 +106,9 @@ HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& key
       run.exitCode = stop.code;
     } catch (const RuntimeError& e) {
       run.exitCode = e.code();
-      run.stderrText = "Runtime error " + std::to_string(e.code()) + "\n";
+      run.stderrText = "Runtime error " + std::to_string(e.code()) + "\n" + e.what() + "\n";
     }
+    for (const std::string& note : state.notes) run.stderrText += "quillplay: note: " + note + "\n";
   }
   console.Finish(run.exitCode);
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,9 @@ class HeadlessConsole : public Console {
                   const CommandOutput& output) override;
   void CommandSkipped(const std::string& commandLine) override;
 
+  // Where the JSON lines go from now on (main opens the output only once the
+  // script has loaded).
+  void SetOutput(std::ostream* out) { out_ = out ? out : &std::cout; }
   // Writes a snap event of the last presented screen.
   void Snapshot(const std::string& label);
   // Writes the "exit" snapshot, then the exit event.
