@@ -134,26 +134,30 @@ void CheckChapterKind(LessonState& s) {
   s.DataFile.Open(ResolveChapter(s));
   // A file too short to hold a signature can only be a (very short) text
   // chapter such as "#X" and a line end.
-  std::string sig;
-  if (s.DataFile.Size() >= 4) {
-    auto bytes = s.DataFile.Read(4);
-    sig.assign(bytes.begin(), bytes.end());
-  }
+  std::vector<uint8_t> first;
+  if (s.DataFile.Size() >= 4) first = s.DataFile.Read(4);
   s.DataFile.Close();
 
-  if (sig == Signature(kind::Chapter)) {
-    s.CompiledChapter = true;
-    return;
+  switch (ChapterFormOf(first)) {
+    case ChapterForm::Compiled: s.CompiledChapter = true; break;
+    case ChapterForm::OtherKind:
+      ReportBadFormat(s);
+      s.ChapterDone = true;
+      break;
+    case ChapterForm::Text: break;
   }
+}
+
+ChapterForm ChapterFormOf(std::span<const uint8_t> firstBytes) {
+  if (firstBytes.size() < 4 || firstBytes[0] != 3) return ChapterForm::Text;
+  const std::string_view sig(reinterpret_cast<const char*>(firstBytes.data()) + 1, 3);
+  if (sig == kind::Chapter) return ChapterForm::Compiled;
   for (std::string_view other : {kind::Help, kind::Hyper, std::string_view("PRE"),
                                  std::string_view("PST"), kind::Test, kind::Quiz,
                                  kind::Screens, kind::Menu}) {
-    if (sig == Signature(other)) {
-      ReportBadFormat(s);
-      s.ChapterDone = true;
-      return;
-    }
+    if (sig == other) return ChapterForm::OtherKind;
   }
+  return ChapterForm::Text;
 }
 
 void OpenChapter(LessonState& s) {
