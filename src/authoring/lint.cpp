@@ -15,6 +15,7 @@
 #include "files/topic_file.h"
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
+#include "files/paths.h"
 #include "lesson/state.h"
 #include "present/timing.h"
 #include "toolkit/cp437.h"
@@ -112,7 +113,10 @@ class Linter {
   }
 
   void LintChapter(const fs::path& path, bool isFirst) {
-    if (!chaptersSeen_.insert(fs::weakly_canonical(path)).second) return;
+    // Each chapter once, however it is named: by identity, which needs no
+    // canonical path (there is none for a path longer than PATH_MAX).
+    const auto id = IdOf(path);
+    if (id && !chaptersSeen_.insert(*id).second) return;
     std::string name = Name(path);
     auto data = Load(path);
     if (!data) return;
@@ -482,7 +486,7 @@ class Linter {
   fs::path dir_;
   std::vector<Finding> findings_;
   std::deque<std::pair<fs::path, bool>> queue_;
-  std::set<fs::path> chaptersSeen_;
+  std::set<FileId> chaptersSeen_;
   bool menuSeen_ = false;
   bool libraryLoaded_ = false;
   std::optional<ScreenLibraryData> library_;

@@ -24,29 +24,6 @@ std::optional<struct stat> StatOf(const fs::path& path) {
 
 FileId IdFrom(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// The directory a path's last component lives in.
-fs::path DirectoryOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-// Where `path` really is once symbolic links in its last component are
-// followed (at most 40 of them, as the kernel allows): the link text is
-// taken relative to the directory of the link. Directories on the way are
-// left to the kernel, which compares them by identity later.
-fs::path FollowLinks(fs::path path) {
-  for (int i = 0; i < 40; ++i) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return path;
-    target.resize(static_cast<size_t>(n));
-    fs::path next(target);
-    path = next.is_absolute() ? next : DirectoryOf(path) / next;
-  }
-  return path;
-}
-
 // True when the file begins with a kind signature: the byte 3 and three
 // upper-case letters.
 bool BeginsWithSignature(const fs::path& path) {
@@ -78,6 +55,34 @@ std::optional<std::string> EntryWithId(const fs::path& dir, const FileId& id) {
 }
 
 }  // namespace
+
+fs::path DirectoryOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// At most 40 links are followed, as the kernel allows. Directories on the
+// way are left to the kernel, which compares them by identity later.
+fs::path ResolveLinks(fs::path path) {
+  for (int i = 0; i < 40; ++i) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return path;
+    target.resize(static_cast<size_t>(n));
+    fs::path next(target);
+    path = next.is_absolute() ? next : DirectoryOf(path) / next;
+  }
+  return path;
+}
+
+std::string FileTypeName(unsigned mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
 
 std::optional<FileId> IdOf(const fs::path& path) {
   auto st = StatOf(path);
@@ -126,7 +131,7 @@ bool HasLessonFileExtension(const fs::path& path) {
 
 std::string OutputProblem(const fs::path& out, const fs::path& lessonDir) {
   const std::string name = out.string();
-  const fs::path real = FollowLinks(out);
+  const fs::path real = ResolveLinks(out);
   struct stat linkSt {};
   const bool named = ::lstat(out.c_str(), &linkSt) == 0;
   const auto st = StatOf(out);
@@ -167,13 +172,7 @@ std::string NonRegularEntry(const fs::path& dir, std::string_view name) {
       regular = true;
       break;
     }
-    if (what.empty()) {
-      if (S_ISFIFO(st.st_mode)) what = "a FIFO";
-      else if (S_ISDIR(st.st_mode)) what = "a directory";
-      else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) what = "a device";
-      else if (S_ISSOCK(st.st_mode)) what = "a socket";
-      else what = "not a regular file";
-    }
+    if (what.empty()) what = FileTypeName(st.st_mode);
   }
   ::closedir(d);
   return regular ? std::string() : what;

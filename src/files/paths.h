@@ -25,6 +25,15 @@ struct FileId {
 std::optional<FileId> IdOf(const std::filesystem::path& path);
 // True when both paths exist and name the same file.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// Where `path` really is once the symbolic links of its last component are
+// followed (each link's text taken relative to the link's directory); the
+// path itself when it is no link. Needs no canonical path.
+std::filesystem::path ResolveLinks(std::filesystem::path path);
+// The directory a path's last component lives in ("." for a bare name).
+std::filesystem::path DirectoryOf(const std::filesystem::path& path);
+// "a FIFO", "a directory", "a device", "a socket" for a file mode that is
+// not a regular file's.
+std::string FileTypeName(unsigned mode);
 
 // Why `dir` cannot be played as a lesson directory, or "" when it can: "X is
 // not a lesson directory (no such directory)", "X is a file, not a lesson
