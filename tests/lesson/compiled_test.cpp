@@ -161,6 +161,31 @@ TEST(QuillplayBinary, FifoAndDeviceCountAsMissingAndANoteSaysWhy) {
             "quillplay: note: $yk.chp is a FIFO, not a lesson file: it counts as missing\n");
 }
 
+// A key script larger than the memory there is: one line and status 2, not
+// an exception out of main. (Not under the sanitizers, whose shadow memory
+// needs more address space than the limit leaves.)
+TEST(QuillplayBinary, AKeyScriptTooLargeForMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#else
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#X"})}});
+  auto keysDir = MakeLessonDir({});
+  const fs::path keys = keysDir / "huge.txt";
+  {
+    std::ofstream(keys) << "";
+  }
+  fs::resize_file(keys, 4ull << 30);  // sparse: 4 GB of zero bytes, no disk
+  const std::string cmd = "ulimit -v 400000; " + ShellQuote(QUILLPLAY_BIN) + " --headless --keys " +
+                          ShellQuote(keys.string()) + " " + ShellQuote(dir.string()) + " >/dev/null 2>" +
+                          ShellQuote((keysDir / "err").string());
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(ReadAll(keysDir / "err"), "quillplay: cannot load the key script \"" + keys.string() +
+                                          "\": it is too large for the memory there is\n");
+#endif
+}
+
 struct CliCase {
   std::string name;
   // "@DIR" stands for the lesson directory, "@OUT" for another directory
@@ -202,7 +227,9 @@ TEST_P(Cli, ReportsClearly) {
   const auto r = RunQuillplay(args, GetParam().stdinPath);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
   EXPECT_NE(r.err.find(expand(GetParam().errHas)), std::string::npos) << r.err;
-  if (GetParam().oneLine) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+  if (GetParam().oneLine) {
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+  }
   // No lesson file, and no key script, is ever written; nothing is created
   // in the lesson directory.
   EXPECT_EQ(ReadAll(dir / "$yk.chp"), chapter);
