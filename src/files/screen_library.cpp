@@ -16,7 +16,7 @@ std::vector<std::string> ReadScreenNames(BlockReader& r) {
 Bytes ReadLibraryScreen(BlockReader& r, int k, const std::string& name) {
   int64_t at = static_cast<int64_t>(kScreenUnit) * k;
   if (r.Size() < at + static_cast<int64_t>(kScreenUnit))
-    r.FailShort(std::min(at, r.Size()), "screen " + std::to_string(k) + " (\"" + name + "\") should fill bytes " +
+    r.FailShort(std::min(at, r.Size()), "screen " + std::to_string(k) + (name.empty() ? "" : " (\"" + name + "\")") + " should fill bytes " +
                                             std::to_string(at) + " to " + std::to_string(at + kScreenUnit - 1) +
                                             "; the file has " + std::to_string(r.Size()) + " bytes");
   r.Seek(at);

@@ -26,7 +26,7 @@ struct ScreenLibraryData {
 // then each name. More than kScreenMaxNames names is BadBlock.
 std::vector<std::string> ReadScreenNames(BlockReader& r);
 // Screen k (1 or more): unit k of the file. A unit that does not lie whole
-// inside the file raises ReadPastEnd.
+// inside the file raises ReadPastEnd; `name`, when given, names it there.
 Bytes ReadLibraryScreen(BlockReader& r, int k, const std::string& name);
 // A whole library: the signature, the names, every screen.
 ScreenLibraryData ReadScreenLibrary(BlockReader& r);

@@ -11,6 +11,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "toolkit/toolkit.h"
+#include "toolkit/widgets.h"
 
 namespace quill {
 
@@ -35,6 +36,7 @@ struct QuestionRecord {
 };
 
 constexpr int kMaxHyperwords = 10;
+constexpr int kMenuChapters = 9;
 
 // Whether the lesson's host commands ("#U") run: only with the reader's
 // consent, asked in a box before a command runs (Ask); every one (All); none
@@ -85,6 +87,16 @@ struct LessonState {
   uint8_t PairFirst = 0;
   uint8_t PairSecond = 0;
   uint8_t SingleNumber = 0;
+
+  // The chapter menu: read once per lesson by the first "#M".
+  std::string MenuTitle;  // at most 40 characters
+  uint8_t MenuTitleFg = 0;
+  uint8_t MenuTitleBg = 0;
+  uint8_t MenuPageBg = 0;
+  uint8_t MenuItemCount = 0;
+  std::array<std::string, kMenuChapters + 1> ChapterNames{};  // entries 1..9
+  int16_t MenuChoice = 1;
+  MenuRecord ChapterMenu;
 
   // Pauses.
   bool BarDone = false;

@@ -218,8 +218,11 @@ TEST(Dispatch, HostCommandsAreSkippedWhenSwitchedOff) {
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_EQ(run.Commands().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir / "made"));
-  for (const auto& e : run.events)
-    if (e["event"] == "run") EXPECT_EQ(e["ran"], false);
+  for (const auto& e : run.events) {
+    if (e["event"] == "run") {
+      EXPECT_EQ(e["ran"], false);
+    }
+  }
 }
 
 }  // namespace
