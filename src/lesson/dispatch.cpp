@@ -10,6 +10,7 @@
 #include "present/text.h"
 #include "present/timing.h"
 #include "screens/library.h"
+#include "screens/pictures.h"
 
 namespace quill {
 namespace {
@@ -24,10 +25,11 @@ using Handler = void (*)(LessonState&);
 void EndChapter(LessonState& s) { s.ChapterDone = true; }
 
 // The handler of each family letter "A".."Z"; a letter with none is ignored,
-// like any family the player does not know. Pictures ("#A") and questions
-// ("#Q") are ignored for now.
+// like any family the player does not know. Questions ("#Q") are ignored
+// for now.
 constexpr std::array<Handler, 26> MakeCommandTable() {
   std::array<Handler, 26> t{};
+  t['A' - 'A'] = RunPictureCommand;
   t['B' - 'A'] = BoxCommand;
   t['C' - 'A'] = PlaceCursor;
   t['D' - 'A'] = DelayCommand;

@@ -101,6 +101,10 @@ struct LessonState {
   // Pauses.
   bool BarDone = false;
   std::string SelectedWord;
+
+  // Quizzes and tests: the twelve comments of the last quiz or test, entries
+  // 1..12 of at most 20 characters; the results screen shows a pair of them.
+  std::array<std::string, 13> GradeComments{};
 };
 
 }  // namespace quill
