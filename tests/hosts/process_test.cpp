@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,18 @@ Ran RunLine(const std::string& line, const std::string& dir = "") {
   Ran r{0, ""};
   r.status = RunHostCommand(line, dir, [&r](std::string_view chunk) { r.output.append(chunk); });
   return r;
+}
+
+// True when process `pid` is gone (or a zombie waiting for whoever adopted
+// it) within three seconds.
+bool EndsSoon(pid_t pid) {
+  auto gone = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string p, name, state;
+    return !(stat >> p >> name >> state) || state == "Z";
+  };
+  for (int i = 0; i < 300 && !gone(); ++i) usleep(10000);
+  return gone();
 }
 
 class ProcessTest : public ::testing::Test {
@@ -181,15 +195,37 @@ TEST_F(ProcessTest, TimeLimitEndsTheWholeGroupEvenWhatIgnoresSigterm) {
   std::ifstream in(pidFile);
   pid_t child = 0;
   ASSERT_TRUE(in >> child);
-  // The background sleep was in the group: it is gone too (or a zombie
-  // waiting for whoever adopted it).
-  auto gone = [child] {
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-    std::string pid, name, state;
-    return !(stat >> pid >> name >> state) || state == "Z";
-  };
-  for (int i = 0; i < 300 && !gone(); ++i) usleep(10000);
-  EXPECT_TRUE(gone()) << "pid " << child;
+  // The background sleep was in the group: it is gone too.
+  EXPECT_TRUE(EndsSoon(child)) << "pid " << child;
+}
+
+// A program without handlers of its own (the headless player) that gets
+// SIGINT while a command runs ends the command's group first, then dies of
+// the signal as it would have.
+TEST_F(ProcessTest, AnEndingSignalEndsTheCommandThenTheProgram) {
+  const fs::path pidFile = dir_ / "child.pid";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CommandStop stop;
+    stop.endOnSignals = true;
+    RunHostCommand("sleep 30 & echo $! > child.pid; wait", dir_.string(), nullptr, stop);
+    _exit(0);  // not reached: the signal ends the program
+  }
+  std::string text;
+  for (int i = 0; i < 500 && text.empty(); ++i) {
+    usleep(10000);
+    std::ifstream in(pidFile);
+    std::getline(in, text);
+  }
+  ASSERT_FALSE(text.empty()) << "the command did not start";
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  const pid_t child = static_cast<pid_t>(std::stol(text));
+  EXPECT_TRUE(EndsSoon(child)) << "pid " << child;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 
 extern char** environ;
 
@@ -32,6 +34,62 @@ int OpenPidFd(pid_t pid) {
 #endif
   return -1;
 }
+
+// The write end of the pipe through which a signal that ends the program
+// reaches a running command's loop (endOnSignals).
+int g_signalWrite = -1;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void OnEndingSignal(int sig) {
+  const int saved = errno;
+  const unsigned char b = static_cast<unsigned char>(sig);
+  ssize_t r = write(g_signalWrite, &b, 1);
+  (void)r;
+  errno = saved;
+}
+
+// While it lives, the ending signals are written into a pipe instead of
+// acting; afterwards the first one caught is raised again with the old
+// dispositions back.
+class SignalsToPipe {
+ public:
+  SignalsToPipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    readFd_ = fds[0];
+    g_signalWrite = fds[1];
+    struct sigaction sa {};
+    sa.sa_handler = OnEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &sa, &old_[i]);
+  }
+  ~SignalsToPipe() {
+    if (readFd_ < 0) return;
+    TakeSignal();
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &old_[i], nullptr);
+    close(g_signalWrite);
+    g_signalWrite = -1;
+    close(readFd_);
+    if (caught_) raise(caught_);
+  }
+  SignalsToPipe(const SignalsToPipe&) = delete;
+  SignalsToPipe& operator=(const SignalsToPipe&) = delete;
+
+  int ReadFd() const { return readFd_; }
+  // True once an ending signal has come.
+  bool TakeSignal() {
+    unsigned char b;
+    while (readFd_ >= 0 && read(readFd_, &b, 1) == 1)
+      if (!caught_) caught_ = b;
+    return caught_ != 0;
+  }
+
+ private:
+  int readFd_ = -1;
+  int caught_ = 0;
+  struct sigaction old_[std::size(kEndingSignals)] {};
+};
 
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -118,6 +176,8 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
       return result;
     }
 
+    std::optional<SignalsToPipe> signals;
+    if (stop.endOnSignals) signals.emplace();
     const auto started = std::chrono::steady_clock::now();
     const int readFd = fds[0];
     const int pidFd = OpenPidFd(pid);
@@ -185,6 +245,11 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
         pidIdx = static_cast<int>(p.size());
         p.push_back({pidFd, POLLIN, 0});
       }
+      int signalIdx = -1;
+      if (signals && signals->ReadFd() >= 0) {
+        signalIdx = static_cast<int>(p.size());
+        p.push_back({signals->ReadFd(), POLLIN, 0});
+      }
       const size_t wakeFrom = p.size();
       for (int fd : stop.wakeFds)
         if (fd >= 0) p.push_back({fd, POLLIN, 0});
@@ -209,6 +274,11 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
           pipeOpen = false;
         }
+      }
+      if (signalIdx >= 0 && (p[signalIdx].revents & POLLIN) && signals->TakeSignal()) {
+        result.stopped = true;
+        endGroup();
+        break;
       }
       bool woken = false;
       for (size_t i = wakeFrom; i < p.size(); ++i)

@@ -26,6 +26,10 @@ struct CommandStop {
   std::vector<int> wakeFds;
   std::function<bool()> shouldStop;
   int64_t timeoutMs = -1;
+  // For a caller without signal handlers of its own: SIGINT, SIGTERM, SIGHUP
+  // or SIGQUIT arriving while the command runs first ends the command, then
+  // takes its ordinary course (which, by default, ends the program).
+  bool endOnSignals = false;
 };
 
 struct CommandResult {

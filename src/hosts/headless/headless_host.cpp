@@ -198,6 +198,8 @@ void HeadlessConsole::RunCommand(const std::string& commandLine, const std::stri
   CommandStop stop;
   stop.timeoutMs = opt_.commandTimeoutMs >= 0 ? opt_.commandTimeoutMs
                                               : std::max<int64_t>(opt_.maxTimeMs - now_, 0);
+  // Ctrl-C or a kill of the player ends the command first.
+  stop.endOnSignals = true;
   const CommandResult result = RunHostCommand(commandLine, workDir, output, stop);
   nlohmann::ordered_json ev = RunEvent(commandLine, true);
   ev["status"] = result.status;
