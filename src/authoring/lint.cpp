@@ -17,6 +17,7 @@
 #include "files/line_codec.h"
 #include "files/paths.h"
 #include "lesson/state.h"
+#include "present/text.h"
 #include "present/timing.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
@@ -174,16 +175,30 @@ class Linter {
   void LintLines(const std::string& file, const std::vector<Line>& lines, bool compiled, bool isFirst) {
     std::map<int, size_t> asked;
     std::optional<int> governing;
+    Colours colours;       // as far as the lines so far fix them
+    bool boxOpen = false;  // the lines that follow are a box's, in its pair
     for (size_t i = 0; i < lines.size(); ++i) {
       const Line& l = lines[i];
       const std::string& t = l.text;
+      // The colours carry from one rendered line to the next. A box's lines
+      // start in the box's own pair, and the box gives the old colours back;
+      // any other command may change them.
+      if (!l.rendered) {
+        colours = l.consumed ? Colours{} : BoxColours(t);
+        boxOpen = colours.fg.has_value();
+      } else if (l.consumed) {
+        if (!boxOpen) colours = {};
+      } else if (boxOpen) {
+        colours = {};
+        boxOpen = false;
+      }
       if (t.size() > static_cast<size_t>(kMaxLineLength))
         Add(file, l.number, false,
             "the line has " + std::to_string(t.size()) + " characters; the player keeps the first " +
                 std::to_string(kMaxLineLength));
       if (l.rendered) {
         CheckHyperwords(file, l);
-        InvisibleText(file, l);
+        InvisibleText(file, l, colours);
       }
       if (!compiled) CompilableLine(file, l);
       if (l.consumed) continue;
@@ -224,33 +239,56 @@ class Linter {
           "for a hard space: compile refuses it");
   }
 
+  // The text colours as far as the lint can tell them.
+  struct Colours {
+    std::optional<int> fg, bg;
+  };
+
+  // A "#BN" or "#BO" line that gives its colour pair: the colours its lines
+  // start in (foreground modulo 16, background modulo 8, as the player sets
+  // them).
+  static Colours BoxColours(const std::string& t) {
+    if (t.rfind("#BN,", 0) != 0 && t.rfind("#BO,", 0) != 0) return {};
+    std::vector<std::string> args;
+    for (size_t at = 4;;) {
+      const size_t comma = t.find(',', at);
+      args.push_back(t.substr(at, comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    if (args.size() < 10) return {};
+    return {NumberByte(args[8]) & 15, NumberByte(args[9]) & 7};
+  }
+
   // Text written in the colour of its own background cannot be seen. The
   // line's colour codes are followed as the renderer follows them, from the
-  // first code that fixes both colours ("~N", "~H", or a foreground and a
-  // background letter); the first such phrase of a line is named.
-  void InvisibleText(const std::string& file, const Line& l) {
+  // colours the line starts in when they are known (carried from the line
+  // before, or a box's pair), else from the first code that fixes both
+  // ("~N", "~H", or a foreground and a background letter); the first such
+  // phrase of a line is named. `colours` ends as the line leaves them.
+  void InvisibleText(const std::string& file, const Line& l, Colours& colours) {
     static constexpr std::string_view kColourLetters = "ZBGCRMYW";
     const std::string& t = l.text;
-    std::optional<int> fg, bg;
+    std::optional<int>& fg = colours.fg;
+    std::optional<int>& bg = colours.bg;
     auto hidden = [&] { return fg && bg && (*fg & 15) == (*bg & 7); };
     size_t phraseFrom = std::string::npos;  // the hidden phrase being read
+    bool named = false;                     // a line names one phrase
     auto phraseEnd = [&](size_t at) {
-      if (phraseFrom == std::string::npos) return false;
-      std::string phrase = t.substr(phraseFrom, at - phraseFrom);
-      if (phrase.find_first_not_of(' ') == std::string::npos) {
-        phraseFrom = std::string::npos;
-        return false;
-      }
+      if (phraseFrom == std::string::npos) return;
+      const std::string phrase = t.substr(phraseFrom, at - phraseFrom);
+      phraseFrom = std::string::npos;
+      if (named || phrase.find_first_not_of(' ') == std::string::npos) return;
+      named = true;
       Add(file, l.number, false,
           "\"" + T(phrase) + "\" is written in colour " + std::to_string(*fg & 15) + " on background " +
               std::to_string(*bg & 7) + ": it cannot be seen");
-      return true;
     };
     for (size_t i = 0; i < t.size(); ++i) {
       const char c = t[i];
       if (c == '|') {
         // A hyperword is drawn black on grey whatever the colours.
-        if (phraseEnd(i)) return;
+        phraseEnd(i);
         const size_t close = t.find('|', i + 2);
         i = close == std::string::npos ? t.size() : close;
         continue;
@@ -260,7 +298,7 @@ class Linter {
         if (hidden() && phraseFrom == std::string::npos) phraseFrom = c == '~' ? i - 1 : i;
         continue;
       }
-      if (phraseEnd(i)) return;
+      phraseEnd(i);
       const char code = t[++i];
       const size_t upper = kColourLetters.find(code);
       const size_t lower = code >= 'a' && code <= 'z' ? kColourLetters.find(static_cast<char>(code - 'a' + 'A'))
