@@ -98,6 +98,10 @@ struct LessonState {
   int16_t MenuChoice = 1;
   MenuRecord ChapterMenu;
 
+  // Questions. BranchQuestion is the question of the last "#QM,A"; it is
+  // kept across chapters.
+  uint8_t BranchQuestion = 0;
+
   // Pauses.
   bool BarDone = false;
   std::string SelectedWord;
