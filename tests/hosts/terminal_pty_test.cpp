@@ -425,6 +425,7 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
       {"SIGINT", SIGINT, nullptr, 130, false},
       {"Ctrl-C typed", 0, "\x03", 130, false},
       {"SIGTERM during a host command", SIGTERM, nullptr, 143, true},
+      {"Ctrl-C typed during a host command", 0, "\x03", 130, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

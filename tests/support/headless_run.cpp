@@ -87,7 +87,7 @@ std::string ScreenText(const nlohmann::json& snap) {
 }
 
 HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& keyScript,
-                        int64_t maxTimeMs) {
+                        int64_t maxTimeMs, CommandConsent commands) {
   std::ostringstream out;
   HeadlessOptions options;
   options.keysText = keyScript;
@@ -99,14 +99,16 @@ HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& key
   {
     Toolkit toolkit(console);
     LessonState state(toolkit, dir);
+    state.commands = commands;
     try {
       run.exitCode = PlayLesson(state);
     } catch (const HeadlessStop& stop) {
       run.exitCode = stop.code;
     } catch (const RuntimeError& e) {
       run.exitCode = e.code();
-      run.stderrText = "Runtime error " + std::to_string(e.code()) + "\n";
+      run.stderrText = "Runtime error " + std::to_string(e.code()) + "\n" + e.what() + "\n";
     }
+    for (const std::string& note : state.notes) run.stderrText += "quillplay: note: " + note + "\n";
   }
   console.Finish(run.exitCode);
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lesson/state.h"
+
 namespace quill::test {
 
 struct HeadlessRun {
@@ -38,9 +40,11 @@ std::string ScreenText(const nlohmann::json& snap);
 
 // Plays the lesson in `dir` in process: HeadlessConsole + Toolkit +
 // LessonState + PlayLesson, handling HeadlessStop and RuntimeError as the
-// player's main does (Finish with the code).
+// player's main does (Finish with the code). Host commands run only as
+// `commands` says: none by default, as in a headless run of the player.
 HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& keyScript,
-                        int64_t maxTimeMs = 3600000);
+                        int64_t maxTimeMs = 3600000,
+                        CommandConsent commands = CommandConsent::None);
 
 // Writes the files of a small lesson into a fresh temporary directory and
 // returns it.

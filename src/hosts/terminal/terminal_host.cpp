@@ -714,12 +714,15 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
     RunHostCommand(commandLine, workDir, output);
     return;
   }
-  // The terminal stays as it is; a signal that ends the player also ends the
-  // command, everything else waits until it is over.
+  // The terminal stays as it is. The keyboard is read meanwhile, so Ctrl-C
+  // (or a signal) that ends the player first ends the command's process
+  // group; other keys become type-ahead.
   CommandStop stop;
-  stop.wakeFd = m.sigRead;
+  stop.wakeFds = {m.sigRead, m.options.inFd};
   stop.shouldStop = [&m] {
     m.TakeSignalBytes();
+    pollfd in{m.options.inFd, POLLIN, 0};
+    if (poll(&in, 1, 0) > 0) m.ReadInput();
     return m.terminateSignal != 0;
   };
   RunHostCommand(commandLine, workDir, output, stop);
