@@ -34,6 +34,18 @@ using SteadyClock = std::chrono::steady_clock;
 
 using test::Escaped;
 
+// True when `out` holds an SGR sequence with the parameter `param` (alone or
+// among others).
+bool HasSgrParam(const std::string& out, const std::string& param) {
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::string params = ";" + out.substr(at + 2, end - at - 2) + ";";
+    if (params.find(";" + param + ";") != std::string::npos) return true;
+  }
+  return false;
+}
+
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -218,12 +230,12 @@ TEST_F(TerminalPty, AttributesBecomeTerminalColours) {
     uint8_t attr;
     std::vector<std::string> sequences;  // each in one of its usual forms
   } cases[] = {
-      {MakeAttr(14, 1), {"93m", "44m"}},   // yellow on blue
-      {MakeAttr(7, 4), {"37m", "41m"}},    // light grey on red
-      {MakeAttr(6, 0), {"33m", "40m"}},    // brown: the terminal's dark yellow
-      {MakeAttr(8, 3), {"90m", "46m"}},    // dark grey on cyan
-      {MakeAttr(9, 5), {"94m", "45m"}},    // light blue on magenta
-      {MakeAttr(15 + 128, 2), {"97m", "42m", "5m"}},  // blinking white on green
+      {MakeAttr(14, 1), {"93", "44"}},   // yellow on blue
+      {MakeAttr(7, 4), {"37", "41"}},    // light grey on red
+      {MakeAttr(6, 0), {"33", "40"}},    // brown: the terminal's dark yellow
+      {MakeAttr(8, 3), {"90", "46"}},    // dark grey on cyan
+      {MakeAttr(9, 5), {"94", "45"}},    // light blue on magenta
+      {MakeAttr(15 + 128, 2), {"97", "42", "5"}},  // blinking white on green
   };
   int col = 1;
   for (const Case& c : cases) {
@@ -236,9 +248,7 @@ TEST_F(TerminalPty, AttributesBecomeTerminalColours) {
     pty.WaitQuiet();
     std::string out = pty.Output();
     for (const std::string& seq : c.sequences) {
-      EXPECT_TRUE(out.find("\x1b[" + seq) != std::string::npos ||
-                  out.find(";" + seq) != std::string::npos)
-          << seq << " in " << Escaped(out);
+      EXPECT_TRUE(HasSgrParam(out, seq)) << seq << " in " << Escaped(out);
     }
   }
 }
@@ -274,12 +284,12 @@ TEST_F(TerminalPty, CapabilitiesFollowTheTerminalType) {
       screen.Set(2, 1, Cell{'G', MakeAttr(7, 7)});
       pty.ClearOutput();
       console.Present(screen, screen.Damaged());
-      EXPECT_TRUE(pty.WaitForOutput("\x1b[33m", 1000)) << Escaped(pty.Output());
-      EXPECT_TRUE(pty.WaitForOutput("\x1b[37m\x1b[47mG", 1000)) << Escaped(pty.Output());
+      EXPECT_TRUE(pty.WaitForOutput("G", 1000)) << Escaped(pty.Output());
+      pty.WaitQuiet();
       std::string out = pty.Output();
-      EXPECT_TRUE(out.find("\x1b[1m") != std::string::npos ||
-                  out.find("\x1b[0;1m") != std::string::npos)
-          << Escaped(out);
+      for (const char* param : {"33", "1", "37", "47"}) {
+        EXPECT_TRUE(HasSgrParam(out, param)) << param << " in " << Escaped(out);
+      }
     }
     if (!c.mouse) {
       EXPECT_EQ(pty.Output().find("\x1b[?1003h"), std::string::npos);
@@ -310,20 +320,33 @@ TEST_F(TerminalPty, ModesAreGivenBackAsTheyWere) {
   EXPECT_TRUE(SameModes(before, after));
 }
 
-TEST_F(TerminalPty, SmallTerminalShowsANoticeUntilEnlarged) {
-  PtyTerminal pty(60, 20);
+TEST_F(TerminalPty, SmallTerminalAsksToGrowThenHoldsTheLessonBehindANotice) {
+  PtyTerminal pty(80, 24);
   ASSERT_TRUE(pty.Ok());
   TerminalConsole console(On(pty));
+  // First the terminal is asked for 80 x 25, then the notice goes up.
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[8;25;80t"));
+  EXPECT_TRUE(pty.WaitForOutput("Please enlarge the terminal to at least 80 x 25."));
   TextScreen screen;
   for (int c = 0; c < 11; ++c) screen.Set(30 + c, 12, Cell{static_cast<uint8_t>("Lesson text"[c]), 0x1E});
-  console.Present(screen, screen.Damaged());
-  EXPECT_TRUE(pty.WaitForOutput("Please enlarge the terminal to at least 80 x 25."));
-  EXPECT_EQ(pty.Output().find("Lesson text"), std::string::npos);
 
-  pty.SetSize(100, 30);
-  raise(SIGWINCH);
-  console.KeyWaiting();
+  // Keys typed at the notice do not reach the lesson, and its clock stands
+  // still until the terminal is large enough.
+  const int64_t lessonStart = console.NowMs();
+  const auto wallStart = SteadyClock::now();
+  std::thread reader([&pty] {
+    pty.Type("xyz");
+    std::this_thread::sleep_for(Ms(400));
+    pty.SetSize(100, 30);
+    kill(getpid(), SIGWINCH);
+  });
+  console.Present(screen, screen.Damaged());  // held until the resize
+  reader.join();
+  EXPECT_GE(SteadyClock::now() - wallStart, Ms(400));
+  EXPECT_LT(console.NowMs() - lessonStart, 300);
   EXPECT_TRUE(pty.WaitForOutput("Lesson text"));
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_EQ(TypeAndRead(console, pty, "k"), std::vector<int>{'k'});
 }
 
 TEST_F(TerminalPty, WithoutUtf8BoxesUseTheLineDrawingSet) {
