@@ -8,11 +8,11 @@
 #include "authoring/binary.h"
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
-#include "authoring/menu_file.h"
-#include "authoring/quiz_file.h"
-#include "authoring/screen_library.h"
+#include "files/menu_file.h"
+#include "files/quiz_file.h"
+#include "files/screen_library.h"
 #include "authoring/script.h"
-#include "authoring/topic_file.h"
+#include "files/topic_file.h"
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "lesson/state.h"
@@ -98,7 +98,7 @@ class Linter {
   template <class F>
   bool Check(const std::string& file, size_t line, F&& f) {
     try {
-      f();
+      Friendly(f);
       return true;
     } catch (const AuthoringError& e) {
       Add(file, line, true, WithoutFile(e.what(), file));
@@ -235,7 +235,7 @@ class Linter {
     } else {
       auto d = TypedFile(file, l.number, BlockFileName(l.text, BlockKind::Menu), "MNU");
       if (!d) return;
-      if (!Check(d->second, 0, [&] { m = ReadMenuFile(d->first, d->second); })) return;
+      if (!Check(d->second, 0, [&] { m = ReadWhole(ReadMenuFile, d->first, d->second); })) return;
     }
     for (size_t k = 0; k < m.items.size(); ++k) {
       const auto& ch = m.items[k].chapter;
@@ -374,7 +374,7 @@ class Linter {
       auto d = TypedFile(file, l.number, wanted, "SCR");
       if (!d) return;
       ScreenLibraryData lib;
-      if (Check(d->second, 0, [&] { lib = ReadScreenLibrary(d->first, d->second); })) {
+      if (Check(d->second, 0, [&] { lib = ReadWhole(ReadScreenLibrary, d->first, d->second); })) {
         library_ = lib;
         libraryName_ = d->second;
         for (const auto& s : lib.screens)
@@ -399,10 +399,7 @@ class Linter {
     if (!d) return nullptr;
     topicNames_[kind] = d->second;
     TopicFileData t;
-    if (!Check(d->second, 0, [&] { t = ReadTopicFile(d->first, d->second); })) return nullptr;
-    if (t.entries.size() > static_cast<size_t>(kTopicMaxEntries))
-      Add(d->second, 0, false, std::to_string(t.entries.size()) + " entries; the player keeps the first " +
-                                   std::to_string(kTopicMaxEntries));
+    if (!Check(d->second, 0, [&] { t = ReadWhole(ReadTopicFile, d->first, d->second); })) return nullptr;
     if (t.entries.empty()) Add(d->second, 0, false, "the file has no entries");
     for (const auto& e : t.entries)
       if (e.topic.height > 22 || e.topic.width > 75)

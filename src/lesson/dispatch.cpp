@@ -3,11 +3,13 @@
 #include <array>
 
 #include "lesson/lesson.h"
+#include "menus/menus.h"
 #include "pause/pause.h"
 #include "present/boxes.h"
 #include "present/erase.h"
 #include "present/text.h"
 #include "present/timing.h"
+#include "screens/library.h"
 
 namespace quill {
 namespace {
@@ -22,16 +24,17 @@ using Handler = void (*)(LessonState&);
 void EndChapter(LessonState& s) { s.ChapterDone = true; }
 
 // The handler of each family letter "A".."Z"; a letter with none is ignored,
-// like any family the player does not know. Pictures ("#A"), the screen
-// library ("#G"), chapter menus ("#M") and questions ("#Q") are ignored for
-// now.
+// like any family the player does not know. Pictures ("#A") and questions
+// ("#Q") are ignored for now.
 constexpr std::array<Handler, 26> MakeCommandTable() {
   std::array<Handler, 26> t{};
   t['B' - 'A'] = BoxCommand;
   t['C' - 'A'] = PlaceCursor;
   t['D' - 'A'] = DelayCommand;
   t['E' - 'A'] = EraseCommand;
+  t['G' - 'A'] = ScreenCommand;
   t['H' - 'A'] = HighlightCommand;
+  t['M' - 'A'] = MenuCommand;
   t['N' - 'A'] = SoundCommand;
   t['R' - 'A'] = PlaceRow;
   t['S' - 'A'] = ShiftCommand;

@@ -88,21 +88,42 @@ TEST(Equivalence, BothFormsPlayAlike) {
   }
 }
 
-// Disabled until the player reads menus ("#M"), quizzes and tests ("#QT")
-// and branching questions ("#QM"): today it ignores those lines, so the
-// compiled form reads the data blocks as script lines. Run it with
-// --gtest_also_run_disabled_tests once they are in.
-TEST(Equivalence, DISABLED_EmbeddedBlocksAndBranchesPlayAlike) {
-  const std::map<std::string, std::string> files = {
+// The files beside the chapters with embedded blocks: in the compiled form
+// the blocks are read from behind their command lines, in the text form from
+// these files.
+const std::map<std::string, std::string>& BlockFiles() {
+  static const std::map<std::string, std::string> files = {
       {"MAIN.MNU", S(BuildSample(kMenuSource))},
       {"CHAP1.chp", "Chapter one\n#W\n#X\n"},
       {"CHAP2.chp", "Chapter two\n#W\n#X\n"},
       {"ANIMALS.QIZ", S(BuildSample(kQuizSource))},
       {"T1.TST", S(BuildSample(kTestSource))},
   };
+  return files;
+}
+
+TEST(Equivalence, EmbeddedMenuPlaysAlike) {
   const std::vector<Case> cases = {
       {"a chapter menu", "Before the menu\n#MMAIN\nAfter the menu line\n#W\n#X\n",
        "snap first\nEnter\nsnap menu\nEnter\nsnap chapter\nEnter\nsnap menu-again\nDown\nDown\nEnter\n"},
+      {"a second menu line ends the chapter", "#MMAIN\n#MMAIN\nnever shown\n#W\n#X\n",
+       "snap refused\nEnter\nsnap menu\nEsc\nEnter\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Played p = PlayBothForms(c.chapter, c.keys, BlockFiles());
+    ExpectSameRun(p);
+    EXPECT_EQ(p.compiled.exitCode, 0);
+    EXPECT_NE(ScreenText(p.compiled.Snaps("menu").at(0)).find("QUIT"), std::string::npos);
+  }
+}
+
+// Disabled until the player reads quizzes and tests ("#QT") and branching
+// questions ("#QM"): today it ignores those lines, so the compiled form
+// reads the data blocks as script lines. Run it with
+// --gtest_also_run_disabled_tests once they are in.
+TEST(Equivalence, DISABLED_EmbeddedBlocksAndBranchesPlayAlike) {
+  const std::vector<Case> cases = {
       {"branching questions",
        "@Q0\nPick a colour\n#QM,A,0,2\nRed\nBlue\n@1\nYou picked red\n#W\n#QM,L,0\n@2\nYou picked blue\n#W\n"
        "#QM,C,0\n@C0\nAfter the question\n#W\n#X\n",
@@ -114,7 +135,7 @@ TEST(Equivalence, DISABLED_EmbeddedBlocksAndBranchesPlayAlike) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectSameRun(PlayBothForms(c.chapter, c.keys, files));
+    ExpectSameRun(PlayBothForms(c.chapter, c.keys, BlockFiles()));
   }
 }
 

@@ -116,6 +116,18 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
       {"a second menu", {{"CHAP2.chp", "#MMAIN\n#X\n"}},
        {"CHAP2.chp:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
         "chapter"}},
+      {"a menu of ten chapters", {{"MAIN.MNU", [] {
+                                     Bytes b = BuildSample(kMenuSource);
+                                     b[4] = 10;
+                                     return S(b);
+                                   }()}},
+       {"MAIN.MNU: error: offset 4: the menu has 10 items; at most 9 fit"}},
+      {"a library of 101 names", {{"SCREENS.SCR", [] {
+                                     Bytes b = BuildSample(kScreensSource);
+                                     b[4] = 101;
+                                     return S(b);
+                                   }()}},
+       {"SCREENS.SCR: error: offset 4: the library names 101 screens; the player reads at most 100"}},
       {"host command", {{"CHAP2.chp", "#Uecho,hi\n#X\n"}},
        {"CHAP2.chp:1: warning: host command: it runs on the reader's machine"}},
       {"page mark the text form does not count", {{"CHAP2.chp", "%page 2\n#X\n"}},

@@ -99,6 +99,46 @@ TEST_F(PlayInTmux, KeysAndTheMouseThroughALesson) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
+TEST_F(PlayInTmux, TheToursMenuByKeysAndByTheMouse) {
+  Play(fs::path(QUILL_SOURCE_DIR) / "examples" / "tour");
+  ASSERT_TRUE(tmux_->WaitForText("Welcome to the Quillmark tour")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("The chapter menu")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("►Text, colour and titles")) << tmux_->Capture();
+  EXPECT_NE(Line(2).find("The Quillmark tour"), std::string::npos) << tmux_->Capture();
+
+  // Keys: Down one row, Right the next item.
+  tmux_->SendKeys({"Down"});
+  ASSERT_TRUE(tmux_->WaitForText("►Sounds and the host")) << tmux_->Capture();
+  tmux_->SendKeys({"Right"});
+  ASSERT_TRUE(tmux_->WaitForText("►Boxes and pop-ups")) << tmux_->Capture();
+
+  // The mouse: the first report sets the position; moving down a cell goes
+  // one row down, moving left one item left; a left click runs the chapter.
+  tmux_->SendText("\x1b[<35;40;12M");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tmux_->SendText("\x1b[<35;40;13M");
+  ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
+  tmux_->SendText("\x1b[<35;39;13M");
+  ASSERT_TRUE(tmux_->WaitForText("►Erasing and screens")) << tmux_->Capture();
+  tmux_->SendText("\x1b[<35;40;13M");
+  ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
+  tmux_->SendText("\x1b[<0;40;13M\x1b[<0;40;13m");
+  ASSERT_TRUE(tmux_->WaitForText("That is the tour")) << tmux_->Capture();
+
+  // The chapter ends; the menu comes back on it. Esc lights QUIT, Enter
+  // ends the lesson.
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
+  tmux_->SendKeys({"Escape"});
+  ASSERT_TRUE(tmux_->WaitForText("►QUIT")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 3000)) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  ExpectEndedCleanly(0);
+}
+
 TEST_F(PlayInTmux, RuntimeErrorIsReportedOnTheGivenBackTerminal) {
   auto dir = MakeLessonDir({{"$yk.bin", CompileForTest({"#C1,R5", "cut short"})}});
   Play(dir);
