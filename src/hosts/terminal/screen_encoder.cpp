@@ -64,7 +64,7 @@ void ScreenEncoder::Reset(int lines, int cols, int originRow, int originCol) {
   cols_ = cols;
   originRow_ = originRow;
   originCol_ = originCol;
-  cleared_ = false;
+  Forget();
 }
 
 void ScreenEncoder::AppendGlyph(const TermCell& c, std::string& out) const {

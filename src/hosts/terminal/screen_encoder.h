@@ -41,7 +41,8 @@ class ScreenEncoder {
   ScreenEncoder(const TermInfo& info, bool utf8);
 
   // The terminal's size and where the screen's top left sits in it.
-  // Everything the terminal shows is forgotten: the next Frame clears it.
+  // Everything the terminal shows, its pen and its cursor's visibility are
+  // forgotten: the next Frame clears it and sets them again.
   void Reset(int lines, int cols, int originRow, int originCol);
 
   // Appends to `out` what turns the terminal into `cells` (row by row, 25 x
@@ -54,8 +55,7 @@ class ScreenEncoder {
   // `pen`, cursor hidden. The screen is redrawn whole after it.
   void Notice(const std::vector<std::string>& lines, Pen pen, std::string& out);
 
-  // The terminal's state is unknown (another program wrote to it): the next
-  // Frame clears it and draws everything.
+  // The same, keeping the size.
   void Forget() {
     cleared_ = false;
     penKnown_ = false;
