@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include "hosts/terminal/terminal_host.h"
 #include "support/emulated_terminal.h"
 #include "support/escaped.h"
+#include "support/headless_run.h"
 #include "support/pty_terminal.h"
+#include "toolkit/cp437.h"
 
 namespace quill {
 namespace {
@@ -188,6 +191,67 @@ TEST_F(TerminalRestore, ModesArePutBackAfterAHostCommandAndAtExit) {
   EXPECT_EQ(emu.At(10, 4).fg, -1) << "colours";
   ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
   EXPECT_TRUE(SameModes(before, after));
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+// The pause bar played by quillplay on each terminal type: the lit button is
+// the one that stands out. Without colours that is reverse video, and the
+// other buttons are plain.
+TEST_F(TerminalRestore, TheLitPauseButtonStandsOutOnEveryTerminalType) {
+  const auto dir = test::MakeLessonDir({{"$yk.chp", "Some text\n#WPH\nmore\n#X\n"}});
+  struct Case {
+    const char* term;
+    bool colour;
+  } cases[] = {{"vt100", false}, {"xterm", true}, {"xterm-256color", true},
+               {"screen", true}, {"tmux-256color", true}, {"linux", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    pid_t pid = pty.Fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setsid();
+      ioctl(pty.Slave(), TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd) dup2(pty.Slave(), fd);
+      setenv("TERM", c.term, 1);
+      execl(QUILLPLAY_BIN, QUILLPLAY_BIN, dir.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(pty.WaitForOutput("QUIT", 5000));
+    pty.WaitQuiet(100);
+    EmulatedTerminal emu(25, 80);
+    emu.Feed(pty.Output());
+    std::string bar;
+    for (int col = 0; col < 80; ++col) AppendUtf8(bar, emu.At(24, col).ch);
+    const size_t lit = bar.find("CONTINUE"), other = bar.find("QUIT");
+    ASSERT_NE(lit, std::string::npos) << bar;
+    ASSERT_NE(other, std::string::npos) << bar;
+    const auto litLook = emu.At(24, static_cast<int>(lit));
+    const auto otherLook = emu.At(24, static_cast<int>(other));
+    if (c.colour) {
+      EXPECT_EQ(litLook.bg, 1);  // red
+      EXPECT_EQ(otherLook.bg, 7);
+    } else {
+      EXPECT_TRUE(litLook.reverse);
+      EXPECT_FALSE(litLook.bold);
+      EXPECT_FALSE(otherLook.reverse);
+      EXPECT_FALSE(otherLook.bold);
+    }
+    pty.Type("\x03");
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) != pid; ++i) poll(nullptr, 0, 10);
+    if (!WIFEXITED(status)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
+  }
 }
 
 }  // namespace
