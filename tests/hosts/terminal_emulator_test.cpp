@@ -79,21 +79,6 @@ struct Frame {
   TextScreen screen;
 };
 
-TextScreen FromSnap(const nlohmann::json& snap) {
-  TextScreen s;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    const std::string text = test::RowText(snap, row);
-    size_t i = 0;
-    for (int col = 1; col <= kScreenCols && i < text.size(); ++col) {
-      const char32_t u = DecodeUtf8(text, i).value_or(U'?');
-      s.Set(col, row, Cell{UnicodeToCp437(u).value_or('?'), static_cast<uint8_t>(test::CellAttr(snap, col, row))});
-    }
-  }
-  const auto& cur = snap.at("cursor");
-  s.SetCursor({cur.at(0).get<int>(), cur.at(1).get<int>(), snap.at("cursorVisible").get<bool>()});
-  return s;
-}
-
 std::vector<Frame> RichFrames() {
   std::vector<Frame> frames;
   std::string keys;
@@ -101,7 +86,7 @@ std::vector<Frame> RichFrames() {
   test::HeadlessRun run =
       test::RunHeadless(std::filesystem::path(QUILL_SOURCE_DIR) / "examples" / "tour", keys);
   int page = 0;
-  for (const auto& snap : run.Snaps()) frames.push_back({"tour page " + std::to_string(++page), FromSnap(snap)});
+  for (const auto& snap : run.Snaps()) frames.push_back({"tour page " + std::to_string(++page), test::ScreenOfSnap(snap)});
   // Every code in every colour, and changing colours in every cell.
   Frame glyphs{"every glyph", {}};
   for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
