@@ -137,7 +137,10 @@ int PlayHeadless(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set is taken from the environment: the terminal host
+  // needs to know whether the terminal speaks UTF-8; numbers and messages
+  // stay as the program writes them.
+  std::setlocale(LC_CTYPE, "");
 
   Options opt;
   CLI::App app{"Plays a QUILLMARK lesson: the lesson in LESSON_DIR (the current\n"
