@@ -1,5 +1,6 @@
 #include "authoring/lint.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
@@ -305,6 +306,10 @@ class Linter {
       });
       return;
     }
+    if (StartsWith(l.text, "#QQ")) {
+      TypedQuestionLine(file, lines, i);
+      return;
+    }
     if (StartsWith(l.text, "#QT")) {
       auto q = ParseQuizCommand(l.text);
       if (q && q->kind != 'Q' && q->kind != 'T')
@@ -341,6 +346,9 @@ class Linter {
           Add(file, l.number, true, "no label " + label + " after the choices: choice " + std::to_string(k) +
                                         " jumps nowhere");
       }
+      const std::string go = "@C" + std::to_string(b->question);
+      if (!find(go, i + 1 + b->choices))
+        Add(file, l.number, false, "no label " + go + " after the choices: a \"#QM,C\" of this question ends the chapter");
       return;
     }
     if (b->action != 'L' && b->action != 'C') {
@@ -359,6 +367,48 @@ class Linter {
       std::string target = (back ? "@Q" : "@C") + std::to_string(*governing);
       if (!find(target, back ? 0 : i + 1)) Add(file, l.number, true, "no label " + target + ": the jump can never find it");
     }
+  }
+
+  // "#QQ,R,n" and "#QQ,B,n": the question lines, the model answer and the
+  // keyword list must follow.
+  void TypedQuestionLine(const std::string& file, const std::vector<Line>& lines, size_t i) {
+    const Line& l = lines[i];
+    ArgText a{l.text.substr(3)};
+    a.StripThroughComma();
+    const char form = a.rest.empty() ? '\0' : a.rest[0];
+    if (form != 'R' && form != 'B') {
+      Add(file, l.number, false, "\"#QQ\" form letter must be R or B: this asks nothing, and the lines after it are "
+                                 "script lines");
+      return;
+    }
+    a.StripThroughComma();
+    int n = FieldValue(a.rest) & 0xFF;
+    if (n == 0 && !a.rest.empty() && a.rest != "0")
+      Add(file, l.number, false, "the line count \"" + T(a.rest) + "\" is not a number: it counts as 0");
+    if (form == 'B' && n > 12) {
+      Add(file, l.number, false, std::to_string(n) + " question lines; the window shows 12 and reads the 13th as the "
+                                 "model answer");
+      n = 12;
+    }
+    const size_t answer = i + static_cast<size_t>(n) + 1;
+    const size_t keywords = answer + 1;
+    if (keywords >= lines.size()) {
+      Add(file, l.number, true, "the question needs " + std::to_string(n + 2) +
+                                    " lines after it (question, model answer, keywords): the chapter ends first");
+      return;
+    }
+    if (lines[answer].text.size() > 38)
+      Add(file, lines[answer].number, false, "the model answer has " + std::to_string(lines[answer].text.size()) +
+                                                 " characters; the player shows the first 38");
+    const std::string& list = lines[keywords].text;
+    if (list.empty()) {
+      Add(file, lines[keywords].number, false, "the keyword list is empty: every answer is wrong");
+      return;
+    }
+    size_t count = static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + (list.back() == ',' ? 0 : 1);
+    if (count > 5)
+      Add(file, lines[keywords].number, false, std::to_string(count) +
+                                                   " keywords; the player tests the first 5");
   }
 
   static bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }

@@ -84,8 +84,26 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"chap1.chp:1: error: no label @Q0 in the chapter: the jump can never find it",
         "chap1.chp:3: error: no label @C1 after this line: the jump can never find it"}},
       {"jump to another question than the compiled form",
-       {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n#X\n"}},
+       {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n@C0\n#X\n"}},
        {"chap1.chp:6: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
+      {"branch question without its continuation",
+       {{"chap1.chp", "#QM,A,2,1\nRed\n@1\n#QM,L,2\n@Q2\n#X\n"}},
+       {"chap1.chp:1: warning: no label @C2 after the choices: a \"#QM,C\" of this question ends the chapter"}},
+      {"typed questions",
+       {{"chap1.chp", "#QQ,R,1\nWhere?\nParis\na,b,c,d,e,f\n#QQ,B,13\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n"
+                      "An answer much longer than the thirty-eight shown\n\n#QQ,X,1\n#QQ,R,1 \nx\ny\n#QQ,B,2\nq\n#X\n"}},
+       {"chap1.chp:4: warning: 6 keywords; the player tests the first 5",
+        "chap1.chp:5: warning: 13 question lines; the window shows 12 and reads the 13th as the model answer",
+        "chap1.chp:18: warning: the model answer has 49 characters; the player shows the first 38",
+        "chap1.chp:19: warning: the keyword list is empty: every answer is wrong",
+        "chap1.chp:20: warning: \"#QQ\" form letter must be R or B: this asks nothing, and the lines after it are "
+        "script lines",
+        "chap1.chp:21: warning: the line count \"1 \" is not a number: it counts as 0",
+        "chap1.chp:24: error: the question needs 4 lines after it (question, model answer, keywords): the chapter "
+        "ends first",
+        // The "#X" is read as a line of the question.
+        "chap1.chp:26: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
+        "and it has no blank for a hard space: compile refuses it"}},
       {"hyperword without an entry", {{"CHAP2.chp", "Press |Cursor| now\n#X\n"}},
        {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp"}},
       {"no hypertext file", {{"$yk.hyp", ""}}, {"$yk.chp:2: error: $yk.hyp is missing"}},

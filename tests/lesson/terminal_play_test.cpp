@@ -119,12 +119,14 @@ TEST_F(PlayInTmux, TheToursMenuByKeysAndByTheMouse) {
   tmux_->SendText("\x1b[<35;40;12M");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tmux_->SendText("\x1b[<35;40;13M");
-  ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->WaitForText("►Pictures and big letters")) << tmux_->Capture();
   tmux_->SendText("\x1b[<35;39;13M");
   ASSERT_TRUE(tmux_->WaitForText("►Erasing and screens")) << tmux_->Capture();
-  tmux_->SendText("\x1b[<35;40;13M");
+  tmux_->SendText("\x1b[<35;39;14M");
+  ASSERT_TRUE(tmux_->WaitForText("►Questions and answers")) << tmux_->Capture();
+  tmux_->SendText("\x1b[<35;40;14M");
   ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
-  tmux_->SendText("\x1b[<0;40;13M\x1b[<0;40;13m");
+  tmux_->SendText("\x1b[<0;40;14M\x1b[<0;40;14m");
   ASSERT_TRUE(tmux_->WaitForText("That is the tour")) << tmux_->Capture();
 
   // The chapter ends; the menu comes back on it. Esc lights QUIT, Enter
