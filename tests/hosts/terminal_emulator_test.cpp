@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -173,6 +174,43 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+// Without a UTF-8 locale the lines come from the terminal's line-drawing set
+// and the rest from ASCII stand-ins, as a terminal shows them.
+TEST(TerminalEmulatorAscii, BoxesUseTheLineDrawingSetAndTheRestAsciiStandIns) {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C", 1);
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string out;
+  {
+    TerminalOptions o;
+    o.inFd = o.outFd = pty.Slave();
+    TerminalConsole console(o);
+    TextScreen screen;
+    const uint8_t codes[] = {201, 205, 187, 186, 196, 179, 197, 176, 219, 130, 'x'};
+    for (int i = 0; i < static_cast<int>(sizeof codes); ++i) screen.Set(2 + i, 2, Cell{codes[i], 0x1E});
+    console.Present(screen, screen.Damaged());
+    pty.WaitQuiet(30);
+    out = pty.Output();
+  }
+  setenv("LC_ALL", "C.UTF-8", 1);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  EmulatedTerminal emu(25, 80);
+  emu.Feed(out);
+  const std::u32string want = U"┌─┐│─│┼##ex";
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(emu.At(1, 1 + static_cast<int>(i)).ch, want[i]);
+    EXPECT_EQ(emu.At(1, 1 + static_cast<int>(i)).fg, 11);
+  }
+}
 
 }  // namespace
 }  // namespace quill

@@ -199,24 +199,42 @@ TEST_F(TerminalPty, OnlyChangedCellsAreWrittenAgain) {
   ASSERT_TRUE(pty.Ok());
   TerminalConsole console(On(pty));
   TextScreen screen;
+  screen.SetCursor({1, 1, false});
   for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c) screen.Set(c, r, Cell{'A', 0x1E});
   console.Present(screen, screen.Damaged());
   screen.ClearDamage();
   pty.WaitQuiet();
-  size_t before = pty.OutputSize();
-  screen.Set(40, 12, Cell{'B', 0x1E});
-  console.Present(screen, screen.Damaged());
-  pty.WaitQuiet();
-  size_t oneCell = pty.OutputSize() - before;
-  EXPECT_GT(oneCell, 0u);
-  EXPECT_LT(oneCell, 64u) << Escaped(pty.Output().substr(pty.Output().size() - oneCell));
+  // Each change with what it may cost at most: a cell anywhere (a move and
+  // the character), the next character of a typing effect (just itself), a
+  // cell in other colours (a move, one merged SGR sequence, the character).
+  struct Case {
+    const char* what;
+    int col, row;
+    Cell cell;
+    size_t most;
+  } cases[] = {
+      {"one cell", 40, 12, Cell{'B', 0x1E}, 10},
+      {"the next one", 41, 12, Cell{'C', 0x1E}, 1},
+      {"one cell in other colours", 10, 20, Cell{'D', MakeAttr(15, 4)}, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t before = pty.OutputSize();
+    screen.Set(c.col, c.row, c.cell);
+    console.Present(screen, screen.Damaged());
+    screen.ClearDamage();
+    pty.WaitQuiet();
+    size_t bytes = pty.OutputSize() - before;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, c.most) << Escaped(pty.Output().substr(pty.Output().size() - bytes));
+  }
 
-  // A row reported damaged but unchanged costs nothing.
-  before = pty.OutputSize();
+  // Rows reported damaged but unchanged cost nothing.
+  size_t before = pty.OutputSize();
   console.Present(screen, 0xFFFFFFu);
   pty.WaitQuiet();
-  EXPECT_LT(pty.OutputSize() - before, 16u);
+  EXPECT_EQ(pty.OutputSize() - before, 0u);
 }
 
 TEST_F(TerminalPty, AttributesBecomeTerminalColours) {
