@@ -1,6 +1,7 @@
 #include "hosts/terminal/screen_encoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "toolkit/cp437.h"
 
@@ -10,15 +11,25 @@ namespace {
 // Writing over cells already right is tried for gaps up to this long.
 constexpr int kMaxRewrite = 12;
 
-void KeepShorter(std::string& best, std::string candidate, bool valid = true) {
-  if (valid && candidate.size() < best.size()) best = std::move(candidate);
+void KeepShorter(std::optional<std::string>& best, std::string candidate) {
+  if (!best || candidate.size() < best->size()) best = std::move(candidate);
 }
 
 std::string Repeat(const std::string& s, int n) {
-  if (s.empty()) return {};
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
+}
+
+// The shortest of: the absolute move to `to`, `n` single steps, one step of
+// `n`; none when the terminal has none of them.
+std::optional<std::string> Cheapest(const std::string& absolute, int to, const std::string& step,
+                                    const std::string& steps, int n) {
+  std::optional<std::string> best;
+  if (!absolute.empty()) KeepShorter(best, TermInfo::Param(absolute, to));
+  if (!step.empty()) KeepShorter(best, Repeat(step, n));
+  if (!steps.empty()) KeepShorter(best, TermInfo::Param(steps, n));
+  return best;
 }
 
 }  // namespace
@@ -90,48 +101,28 @@ void ScreenEncoder::Clear(std::string& out) {
   cleared_ = true;
 }
 
-std::string ScreenEncoder::Vertical(int from, int to) const {
-  if (from == to) return {};
-  std::string best = TermInfo::Param(ti_.vpa, to);
-  if (best.empty()) best.assign(1000, 'x');
-  if (to > from) {
-    KeepShorter(best, Repeat(ti_.cud1, to - from), !ti_.cud1.empty());
-    KeepShorter(best, TermInfo::Param(ti_.cud, to - from), !ti_.cud.empty());
-  } else {
-    KeepShorter(best, Repeat(ti_.cuu1, from - to), !ti_.cuu1.empty());
-    KeepShorter(best, TermInfo::Param(ti_.cuu, from - to), !ti_.cuu.empty());
-  }
-  return best;
+std::optional<std::string> ScreenEncoder::Vertical(int from, int to) const {
+  if (from == to) return std::string();
+  if (to > from) return Cheapest(ti_.vpa, to, ti_.cud1, ti_.cud, to - from);
+  return Cheapest(ti_.vpa, to, ti_.cuu1, ti_.cuu, from - to);
 }
 
-std::string ScreenEncoder::Horizontal(int r, int from, int to) const {
-  if (from == to) return {};
-  std::string best = TermInfo::Param(ti_.hpa, to);
-  if (best.empty()) best.assign(1000, 'x');
-  if (to > from) {
-    KeepShorter(best, Repeat(ti_.cuf1, to - from), !ti_.cuf1.empty());
-    KeepShorter(best, TermInfo::Param(ti_.cuf, to - from), !ti_.cuf.empty());
-    // Writing the cells in between again, when they are already right and
-    // drawn with the pen that is on.
-    if (to - from <= kMaxRewrite && target_ && penKnown_) {
-      std::string cells;
-      bool ok = true;
-      for (int c = from; c < to && ok; ++c) {
-        if (!InScreen(r, c)) {
-          ok = false;
-          break;
-        }
-        const TermCell& have = Shown(r, c);
-        const TermCell& want = target_[(r - originRow_) * kScreenCols + (c - originCol_)];
-        ok = have == want && have.pen == pen_;
-        if (ok) AppendGlyph(have, cells);
-      }
-      KeepShorter(best, std::move(cells), ok);
-    }
-  } else {
-    KeepShorter(best, Repeat(ti_.cub1, from - to), !ti_.cub1.empty());
-    KeepShorter(best, TermInfo::Param(ti_.cub, from - to), !ti_.cub.empty());
+std::optional<std::string> ScreenEncoder::Horizontal(int r, int from, int to) const {
+  if (from == to) return std::string();
+  if (to < from) return Cheapest(ti_.hpa, to, ti_.cub1, ti_.cub, from - to);
+  std::optional<std::string> best = Cheapest(ti_.hpa, to, ti_.cuf1, ti_.cuf, to - from);
+  // Writing the cells in between again, when they are already right and
+  // drawn with the pen that is on.
+  if (to - from > kMaxRewrite || !target_ || !penKnown_) return best;
+  std::string cells;
+  for (int c = from; c < to; ++c) {
+    if (!InScreen(r, c)) return best;
+    const TermCell& have = Shown(r, c);
+    const TermCell& want = target_[(r - originRow_) * kScreenCols + (c - originCol_)];
+    if (!(have == want) || !(have.pen == pen_)) return best;
+    AppendGlyph(have, cells);
   }
+  KeepShorter(best, std::move(cells));
   return best;
 }
 
@@ -143,13 +134,15 @@ void ScreenEncoder::MoveTo(int r, int c, std::string& out) {
     pen_.flags &= SgrResetsAcs() ? 0 : Pen::kAcs;
     pen_.fg = pen_.bg = -1;
   }
-  std::string best = TermInfo::Param(ti_.cup, r, c);
+  std::optional<std::string> best = TermInfo::Param(ti_.cup, r, c);
   if (curKnown_ && !pendingWrap_) {
-    const std::string down = Vertical(curRow_, r);
-    KeepShorter(best, down + Horizontal(r, curCol_, c));
-    if (!ti_.cr.empty()) KeepShorter(best, ti_.cr + down + Horizontal(r, 0, c));
+    const auto vertical = Vertical(curRow_, r);
+    const auto along = Horizontal(r, curCol_, c);
+    if (vertical && along) KeepShorter(best, *vertical + *along);
+    const auto fromStart = Horizontal(r, 0, c);
+    if (vertical && fromStart && !ti_.cr.empty()) KeepShorter(best, ti_.cr + *vertical + *fromStart);
   }
-  out += best;
+  out += *best;
   curKnown_ = true;
   pendingWrap_ = false;
   curRow_ = r;

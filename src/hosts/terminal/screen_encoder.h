@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,9 @@ class ScreenEncoder {
   void Advance(int r, int c);
   // The cheapest way along row `r` from column `from` to `to`, and from row
   // `from` to `to` in the cursor's column.
-  std::string Horizontal(int r, int from, int to) const;
-  std::string Vertical(int from, int to) const;
+  // None when the terminal has no such movement.
+  std::optional<std::string> Horizontal(int r, int from, int to) const;
+  std::optional<std::string> Vertical(int from, int to) const;
   bool SgrResetsAcs() const {
     return ti_.rmacs.empty() || ti_.sgr0.find(ti_.rmacs) != std::string::npos;
   }
