@@ -258,3 +258,34 @@ TEST_F(TerminalRestore, TheLitPauseButtonStandsOutOnEveryTerminalType) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+// quillplay with standard input from /dev/null still plays in its terminal,
+// taking keys from it.
+TEST_F(TerminalRestore, QuillplayReadsKeysFromTheTerminalWhenStandardInputIsNull) {
+  const auto dir = test::MakeLessonDir({{"$yk.chp", "Some text\n#W\nmore\n#X\n"}});
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  pid_t pid = pty.Fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    ioctl(pty.Slave(), TIOCSCTTY, 0);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(pty.Slave(), 1);
+    dup2(pty.Slave(), 2);
+    execl(QUILLPLAY_BIN, QUILLPLAY_BIN, dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(pty.WaitForOutput("CONTINUE", 5000));
+  pty.Type("\x03");
+  int status = 0;
+  ASSERT_TRUE(WaitForChild(pid, status)) << "the player did not end";
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+}
+
+}  // namespace
+}  // namespace quill
