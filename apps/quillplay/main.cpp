@@ -221,7 +221,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set is taken from the environment: the terminal host
+  // needs to know whether the terminal speaks UTF-8; numbers and messages
+  // stay as the program writes them.
+  std::setlocale(LC_CTYPE, "");
   // No exception leaves the program: each becomes one line and a status.
   // (The terminal, when taken, is given back as the stack unwinds.)
   try {

@@ -8,6 +8,7 @@
 
 #include "files/lesson_file.h"
 #include "hosts/headless/headless_host.h"
+#include "toolkit/cp437.h"
 #include "lesson/lesson.h"
 #include "lesson/state.h"
 #include "toolkit/toolkit.h"
@@ -75,6 +76,21 @@ std::string RowText(const nlohmann::json& snap, int row) {
 int CellAttr(const nlohmann::json& snap, int col, int row) {
   const std::string hex = snap.at("attr").at(row - 1).get<std::string>();
   return std::stoi(hex.substr(2 * (col - 1), 2), nullptr, 16);
+}
+
+TextScreen ScreenOfSnap(const nlohmann::json& snap) {
+  TextScreen s;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const std::string text = RowText(snap, row);
+    size_t i = 0;
+    for (int col = 1; col <= kScreenCols && i < text.size(); ++col) {
+      const char32_t u = DecodeUtf8(text, i).value_or(U'?');
+      s.Set(col, row, Cell{UnicodeToCp437(u).value_or('?'), static_cast<uint8_t>(CellAttr(snap, col, row))});
+    }
+  }
+  const auto& cur = snap.at("cursor");
+  s.SetCursor({cur.at(0).get<int>(), cur.at(1).get<int>(), snap.at("cursorVisible").get<bool>()});
+  return s;
 }
 
 std::string ScreenText(const nlohmann::json& snap) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lesson/state.h"
+#include "toolkit/screen.h"
 
 namespace quill::test {
 
@@ -35,6 +36,8 @@ struct HeadlessRun {
 std::string RowText(const nlohmann::json& snap, int row);
 // The attribute byte of the cell at 1-based (col, row) of a snap event.
 int CellAttr(const nlohmann::json& snap, int col, int row);
+// The screen of a snap event, cells and cursor, as the toolkit holds it.
+TextScreen ScreenOfSnap(const nlohmann::json& snap);
 // The whole screen of a snap as 25 lines joined by newlines (for messages).
 std::string ScreenText(const nlohmann::json& snap);
 
