@@ -24,11 +24,14 @@ std::string DefaultDetail(int code) {
   }
 }
 
+// "NAME: what", the second line of the run-time error report: the lesson
+// file by its name in the lesson directory, then what went wrong.
 std::string Detail(std::string_view what, const std::filesystem::path& path) {
-  std::string out(what);
-  if (!path.empty()) out += ": " + path.string();
-  return out;
+  if (path.empty()) return std::string(what);
+  return path.filename().string() + ": " + std::string(what);
 }
+
+std::string PastTheEnd(size_t offset) { return "read past the end at offset " + std::to_string(offset); }
 
 // The error number for a failed open of an existing or missing path.
 int OpenErrorCode(int err) {
@@ -188,7 +191,7 @@ std::span<const uint8_t> ByteFile::PeekSlow() {
 
 uint8_t ByteFile::ReadByteSlow() {
   CheckOpen();
-  if (pos_ >= size_) throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
+  if (pos_ >= size_) throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(pos_), path_));
   Fill();
   return buf_[pos_++ - bufStart_];
 }
@@ -217,7 +220,7 @@ std::span<const uint8_t> ByteFile::ReadUntil(uint8_t byte) {
 void ByteFile::Read(uint8_t* dst, size_t n) {
   CheckOpen();
   if (n > size_ - pos_) {
-    throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
+    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(size_), path_));
   }
   const uint64_t start = pos_;
   try {
@@ -238,7 +241,7 @@ void ByteFile::Read(uint8_t* dst, size_t n) {
 std::vector<uint8_t> ByteFile::Read(size_t n) {
   CheckOpen();
   if (n > size_ - pos_) {
-    throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
+    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(size_), path_));
   }
   std::vector<uint8_t> out(n);
   Read(out.data(), n);
@@ -266,7 +269,9 @@ void ByteFile::Seek(int64_t offset) {
   // it reads nothing.
   if (offset < 0 || static_cast<uint64_t>(offset) > size_) {
     throw RuntimeError(ioerr::ReadPastEnd,
-                       Detail("seek to " + std::to_string(offset) + " past the end", path_));
+                       Detail("seek to offset " + std::to_string(offset) + " past the end at " +
+                                  std::to_string(size_),
+                              path_));
   }
   pos_ = static_cast<uint64_t>(offset);
 }
