@@ -17,6 +17,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "lesson/state.h"
+#include "pause/help.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
 
@@ -40,6 +41,13 @@ std::string T(const std::string& cp437) { return Cp437ToUtf8(cp437); }
 std::string WithoutFile(const std::string& message, const std::string& file) {
   if (message.rfind(file + ": ", 0) == 0) return message.substr(file.size() + 2);
   return message;
+}
+
+// A word with its outer blanks dropped and its letters in upper case.
+std::string LooseWord(const std::string& w) {
+  const size_t first = w.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return ToUpperText(w.substr(first, w.find_last_not_of(' ') - first + 1));
 }
 
 class Linter {
@@ -213,9 +221,19 @@ class Linter {
     for (const auto& w : HyperwordsOf(l.text)) {
       const TopicFileData* hyp = Topics(file, l.number, "HYP");
       if (!hyp) return;
+      // The player's lookup is exact; an entry that differs only in case or
+      // in the blanks around it is named, since that is the usual slip.
       bool found = false;
-      for (const auto& e : hyp->entries) found = found || e.word == w;
-      if (!found) Add(file, l.number, true, "hyperword \"" + T(w) + "\" has no entry in " + topicNames_["HYP"]);
+      const std::string* near = nullptr;
+      for (const auto& e : hyp->entries) {
+        found = found || e.word == w;
+        if (!near && LooseWord(e.word) == LooseWord(w)) near = &e.word;
+      }
+      if (!found)
+        Add(file, l.number, true,
+            "hyperword \"" + T(w) + "\" has no entry in " + topicNames_["HYP"] +
+                (near ? " (the entry \"" + T(*near) + "\" differs in case or blanks: the player's lookup is exact)"
+                      : std::string()));
     }
   }
 
@@ -443,7 +461,11 @@ class Linter {
   // The help or hypertext file, read and checked once.
   const TopicFileData* Topics(const std::string& file, size_t line, const std::string& kind) {
     if (!topicsTried_.insert(kind).second) return topics_.count(kind) ? &topics_[kind] : nullptr;
-    std::string wanted = std::string(LessonBaseName) + (kind == "HLP" ? ".hlp" : ".hyp");
+    // The player cuts the name to 12 characters.
+    const std::string full = std::string(LessonBaseName) + (kind == "HLP" ? ".hlp" : ".hyp");
+    const std::string wanted = TopicFileName(LessonBaseName, kind == "HLP" ? 1 : 2);
+    if (wanted != full)
+      Add(file, line, true, full + " is longer than 12 characters: the player looks for " + wanted);
     topicNames_[kind] = wanted;
     auto d = TypedFile(file, line, wanted, kind);
     if (!d) return nullptr;
@@ -454,7 +476,7 @@ class Linter {
     for (const auto& e : t.entries)
       if (e.topic.height > 22 || e.topic.width > 75)
         Add(d->second, 0, false, "the topic of \"" + T(e.word) + "\" (" + std::to_string(e.topic.height) + " x " +
-                                     std::to_string(e.topic.width) + ") does not fit the screen (22 x 75)");
+                                     std::to_string(e.topic.width) + ") does not fit the screen (22 x 75): the player cuts its window to the screen");
     topics_[kind] = std::move(t);
     return &topics_[kind];
   }

@@ -7,6 +7,7 @@
 #include "authoring/authoring_support.h"
 #include "authoring/lint.h"
 #include "support/chapter_writer.h"
+#include "support/topic_writer.h"
 
 namespace quill::authoring::test {
 namespace {
@@ -105,7 +106,23 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
         "chap1.chp:26: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
         "and it has no blank for a hard space: compile refuses it"}},
       {"hyperword without an entry", {{"CHAP2.chp", "Press |Cursor| now\n#X\n"}},
-       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp"}},
+       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+        "blanks: the player's lookup is exact)"}},
+      {"hyperword like no entry", {{"CHAP2.chp", "Press |pointer| now\n#X\n"}},
+       {"CHAP2.chp:1: error: hyperword \"pointer\" has no entry in $yk.hyp"}},
+      {"hyperword with a blank the entry does not have", {{"CHAP2.chp", "Press |cursor | and | screen|\n#X\n"}},
+       {"CHAP2.chp:1: error: hyperword \"cursor \" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+        "blanks: the player's lookup is exact)",
+        "CHAP2.chp:1: error: hyperword \" screen\" has no entry in $yk.hyp (the entry \"screen\" differs in case or "
+        "blanks: the player's lookup is exact)"}},
+      {"hypertext topic larger than the screen",
+       {{"$yk.hyp", quill::test::TopicFileForTest("HYP", {{"cursor", 23, 10, {"x"}}, {"screen", 5, 76, {"y"}}})}},
+       {"$yk.hyp: warning: the topic of \"cursor\" (23 x 10) does not fit the screen (22 x 75): the player cuts "
+        "its window to the screen",
+        "$yk.hyp: warning: the topic of \"screen\" (5 x 76) does not fit the screen (22 x 75): the player cuts "
+        "its window to the screen"}},
+      {"hypertext index larger than the player's", {{"$yk.hyp", quill::test::TopicFileForTest("HYP", std::vector<quill::test::TestTopic>(201, {"cursor", 1, 5, {"x"}}))}},
+       {"$yk.hyp: error: offset 4: the index has 201 entries; at most 200 fit"}},
       {"no hypertext file", {{"$yk.hyp", ""}}, {"$yk.chp:2: error: $yk.hyp is missing"}},
       {"no help file", {{"$yk.hlp", ""}}, {"$yk.chp:4: error: $yk.hlp is missing"}},
       {"screen key that matches no name", {{"CHAP2.chp", "#GT,ending\n#GT, TITLE\n#GTTITLE\n#X\n"}},
