@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,13 +16,6 @@ namespace quill::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The bodies of the fenced blocks of the document whose info string is
 // exactly `tag` ("```chp" ... "```").
@@ -88,7 +80,7 @@ void ExpectPlaysAsDocumented(const fs::path& dir, const std::string& keys, const
 }
 
 TEST(ScriptDocument, WorkedExamplePlaysAsDocumented) {
-  const std::string doc = ReadFile(fs::path(QUILL_SOURCE_DIR) / "docs" / "script.md");
+  const std::string doc = ReadFileBytes(fs::path(QUILL_SOURCE_DIR) / "docs" / "script.md");
   ASSERT_FALSE(doc.empty());
   const std::string chapter = OneBlock(doc, "chp");
   const std::string keys = OneBlock(doc, "keys");
