@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "hosts/audio/speaker.h"
 #include "hosts/common/process.h"
 #include "hosts/terminal/glyphs.h"
 #include "hosts/terminal/input_decoder.h"
@@ -184,6 +185,11 @@ struct TerminalConsole::Impl final : Closable {
   void DrawRow(int row);
   void DrawAll();
   void PlaceCursor();
+  // The lesson's moment for a tone: the deadline its delays keep, or now.
+  Clock::time_point Moment() const {
+    const auto now = Clock::now();
+    return deadlineStale || deadline + kDeadlineSlack < now ? now : deadline;
+  }
   bool KeyQueued() const {
     return std::any_of(queue.begin(), queue.end(), [](const Queued& q) { return !q.mouse; });
   }
@@ -254,7 +260,7 @@ void TerminalConsole::Impl::Open() {
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
 
-  caps.sound = false;
+  caps.sound = options.speaker && options.speaker->Audible();
   caps.colour = has_colors();
   if (caps.colour) {
     start_color();
@@ -303,6 +309,7 @@ void TerminalConsole::Impl::Close() {
     curs_set(1);
     endwin();
   }
+  if (options.speaker) options.speaker->Stop();
   if (screen) {
     delscreen(screen);
     screen = nullptr;
@@ -327,10 +334,13 @@ void TerminalConsole::Impl::Close() {
 }
 
 void TerminalConsole::Impl::ComputeStyles() {
+  // Bright backgrounds need 16 colours and the pairs for them.
+  const bool brightBacks = caps.colour && caps.colours == 16 && COLOR_PAIRS >= 256;
   for (int a = 0; a < 256; ++a) {
-    const int fg = a & 15;
-    const int bg = (a >> 4) & 7;
-    attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
+    const CellLook look = LookOf(static_cast<uint8_t>(a), options.blink);
+    const int fg = look.fg;
+    const int bg = brightBacks ? look.bg : look.bg & 7;
+    attr_t at = look.blinks ? A_BLINK : A_NORMAL;
     short pair = 0;
     // Pair fg + bg * colours: the 128 (or 64) pairs fit even a terminal with
     // only 64 pairs, pair 0 being made black on black below.
@@ -350,11 +360,12 @@ void TerminalConsole::Impl::ComputeStyles() {
   if (!caps.colour) return;
   assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   const int n = caps.colours;
-  for (int bg = 0; bg < 8; ++bg) {
+  const int backs = brightBacks && options.blink == BlinkMode::Bright ? 16 : 8;
+  for (int bg = 0; bg < backs; ++bg) {
     for (int fg = 0; fg < n; ++fg) {
       if (fg == 0 && bg == 0) continue;
-      init_pair(static_cast<short>(fg + bg * n),
-                static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
+      init_pair(static_cast<short>(fg + bg * n), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                static_cast<short>(kCursesColour[bg & 7] + (bg & 8)));
     }
   }
 }
@@ -638,6 +649,8 @@ void TerminalConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   m.shown.SetCursor(screen.Cursor());
   m.PlaceCursor();
   refresh();
+  // The speaker opens once the first frame is out.
+  if (m.options.speaker) m.options.speaker->Open();
 }
 
 bool TerminalConsole::KeyWaiting() {
@@ -700,9 +713,9 @@ int64_t TerminalConsole::NowMs() {
   return duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void TerminalConsole::Tone(int) {
-  // No audio device: tones are silent; their length is kept by the delays
-  // that the caller makes.
+void TerminalConsole::Tone(int hz) {
+  Impl& m = *impl_;
+  if (m.active && m.options.speaker) m.options.speaker->Tone(hz, m.Moment());
 }
 
 void TerminalConsole::Bell() {
