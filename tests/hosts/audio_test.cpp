@@ -58,28 +58,6 @@ std::string SoundChapter() {
   return TextChapter({"#C1,R3", "~KTap~k", "#ND", "#NE", "#NC", "#D.5", "#ND", "#X"});
 }
 
-struct Expected {
-  int64_t startMs, endMs;
-  int hz;  // 0 when the run holds several pitches
-};
-
-// The runs of sound the events describe: a tone from each start to the
-// next stop; tones that follow each other without a stop make one run.
-std::vector<Expected> RunsOfEvents(const std::vector<nlohmann::json>& events) {
-  std::vector<Expected> runs;
-  bool sounding = false;
-  for (const auto& ev : events) {
-    if (ev.value("event", "") != "sound") continue;
-    const int64_t t = ev["t"];
-    const int hz = ev["hz"];
-    if (hz > 0 && !sounding) runs.push_back({t, t, hz});
-    else if (hz > 0) runs.back().hz = 0;
-    else if (sounding) runs.back().endMs = t;
-    sounding = hz > 0;
-  }
-  return runs;
-}
-
 class HeadlessRecording : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,7 +98,7 @@ TEST_F(HeadlessRecording, EveryToneToTheSampleOnTheVirtualClock) {
     if (expected[i].hz > 0 && runs[i].hz > 0) EXPECT_NEAR(runs[i].hz, expected[i].hz, expected[i].hz * 0.01);
   }
   // The alert: 800 Hz for 150 ms straight into 600 Hz for 100 ms.
-  const Expected& alert = expected[3 + 40 + 10];
+  const EventRun& alert = expected[3 + 40 + 10];
   ASSERT_EQ(alert.endMs - alert.startMs, 250);
   auto slice = [&](int64_t fromMs, int64_t toMs) {
     return std::vector<int16_t>(wav.samples.begin() + fromMs * perMs, wav.samples.begin() + toMs * perMs);

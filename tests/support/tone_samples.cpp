@@ -89,4 +89,19 @@ std::string Describe(const std::vector<ToneRun>& runs, int rate) {
   return s.str();
 }
 
+std::vector<EventRun> RunsOfEvents(const std::vector<nlohmann::json>& events) {
+  std::vector<EventRun> runs;
+  bool sounding = false;
+  for (const auto& ev : events) {
+    if (ev.value("event", "") != "sound") continue;
+    const int64_t t = ev["t"];
+    const int hz = ev["hz"];
+    if (hz > 0 && !sounding) runs.push_back({t, t, hz});
+    else if (hz > 0) runs.back().hz = 0;
+    else if (sounding) runs.back().endMs = t;
+    sounding = hz > 0;
+  }
+  return runs;
+}
+
 }  // namespace quill::test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace quill::test {
 
 struct WavData {
@@ -33,5 +35,15 @@ struct ToneRun {
 // The tones in order: maximal runs of samples that are not 0.
 std::vector<ToneRun> ToneRuns(const std::vector<int16_t>& samples, int rate);
 std::string Describe(const std::vector<ToneRun>& runs, int rate);
+
+// A run of sound as the headless host's sound events give it, in ms.
+struct EventRun {
+  int64_t startMs = 0;
+  int64_t endMs = 0;
+  int hz = 0;  // 0 when the run holds several pitches back to back
+};
+// From the events of a headless run (others are skipped): a run from each
+// start after silence to the next stop.
+std::vector<EventRun> RunsOfEvents(const std::vector<nlohmann::json>& events);
 
 }  // namespace quill::test

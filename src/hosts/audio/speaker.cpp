@@ -1,7 +1,9 @@
 #include "hosts/audio/speaker.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -86,7 +88,32 @@ struct Speaker::Impl {
   }
 };
 
+// Standard error goes to /dev/null while it lives: the sound libraries
+// tried on the way to a device (ALSA, the sound servers) write their
+// complaints there, and in the terminal host that is the reader's screen.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) dup2(null, 2);
+    close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 void Speaker::Impl::OpenDevice() {
+  QuietStderr quiet;
   std::string error;
   sdl = LoadSdl(&error);
   if (!sdl) {
@@ -215,6 +242,7 @@ void Speaker::Stop() {
   m.wake.notify_all();
   if (m.worker.joinable()) m.worker.join();
   if (m.device != 0) {
+    QuietStderr quiet;
     m.sdl->CloseAudioDevice(m.device);  // waits for the callback to return
     m.device = 0;
     m.sdl->QuitSubSystem(SDL_INIT_AUDIO);
