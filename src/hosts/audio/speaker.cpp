@@ -1,9 +1,7 @@
 #include "hosts/audio/speaker.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "hosts/audio/square_wave.h"
+#include "hosts/common/quiet_stderr.h"
 #include "hosts/common/sdl_library.h"
 
 namespace quill {
@@ -86,30 +85,6 @@ struct Speaker::Impl {
     static_cast<Impl*>(self)->Fill(reinterpret_cast<int16_t*>(stream),
                                    len / static_cast<int>(sizeof(int16_t)));
   }
-};
-
-// Standard error goes to /dev/null while it lives: the sound libraries
-// tried on the way to a device (ALSA, the sound servers) write their
-// complaints there, and in the terminal host that is the reader's screen.
-class QuietStderr {
- public:
-  QuietStderr() {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
-    saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved_ >= 0) dup2(null, 2);
-    close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, 2);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
 };
 
 void Speaker::Impl::OpenDevice() {
@@ -249,7 +224,7 @@ void Speaker::Stop() {
   }
   if (m.recorder) m.recorder->Finish(m.RecordUs(Clock::now()));
   m.recorder.reset();
-  if (m.options.verbose) {
+  if (m.options.verbose && m.opened) {
     if (m.status.empty()) m.status = "no sound: the lesson ended before the device opened";
     std::fprintf(stderr, "quillplay: %s\n", m.status.c_str());
   }

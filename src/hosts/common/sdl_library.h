@@ -20,7 +20,7 @@ namespace quill {
   X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize) X(SetRenderDrawColor)      \
   X(RenderClear) X(RenderCopy) X(RenderPresent) X(CreateTexture) X(DestroyTexture)         \
   X(UpdateTexture) X(WaitEventTimeout) X(PollEvent) X(StartTextInput) X(StopTextInput)     \
-  X(GetModState) X(GetWindowSize) X(RaiseWindow)
+  X(GetModState) X(GetWindowSize) X(RaiseWindow) X(GetCurrentVideoDriver)
 
 struct SdlLibrary {
 #define QUILL_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;

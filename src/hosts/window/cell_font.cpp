@@ -139,7 +139,8 @@ std::map<char32_t, Glyph> ParsePsf(std::string_view d, const std::string& path) 
   };
   std::map<char32_t, Glyph> glyphs;
   if (!table) {
-    for (size_t i = 0; i < 256 && i < count; ++i)
+    // Code 0 is left out: it shows as a blank, which is code 32's glyph.
+    for (size_t i = 1; i < 256 && i < count; ++i)
       glyphs.emplace(Cp437ToUnicode(static_cast<uint8_t>(i)), glyphAt(i));
     return glyphs;
   }

@@ -11,6 +11,7 @@
 #include "hosts/audio/speaker.h"
 #include "hosts/common/mouse_move.h"
 #include "hosts/common/process.h"
+#include "hosts/common/quiet_stderr.h"
 #include "hosts/common/sdl_library.h"
 #include "hosts/window/window_keys.h"
 #include "toolkit/cp437.h"
@@ -116,7 +117,17 @@ void WindowConsole::Impl::Open() {
   std::string error;
   sdl = LoadSdl(&error);
   if (!sdl) throw WindowError(error + "; install the Debian package libsdl2-2.0-0");
-  if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("there is no display: ") + sdl->GetError());
+  {
+    QuietStderr quiet;
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("there is no display: ") + sdl->GetError());
+  }
+  // SDL falls back on drivers that show nothing: unless the reader asked
+  // for one by name, they are no display.
+  const std::string driver = sdl->GetCurrentVideoDriver() ? sdl->GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !std::getenv("SDL_VIDEODRIVER")) {
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowError("there is no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+  }
   // Pixels stay crisp when scaled.
   sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   int scale = 1;
