@@ -168,6 +168,7 @@ void Speaker::Impl::Fill(int16_t* out, int n) {
     i = end;
   }
   head += bufferNs;
+  if (options.onBuffer) options.onBuffer(Clock::now(), n);
 }
 
 Speaker::Speaker(SpeakerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {

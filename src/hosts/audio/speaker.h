@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ struct SpeakerOptions {
   // Leave the process's signals to SDL (the window host); otherwise SDL
   // installs no handlers of its own.
   bool sdlSignals = false;
+  // For measurements: called on the audio thread with each buffer of `n`
+  // samples as it is handed to the device.
+  std::function<void(std::chrono::steady_clock::time_point, int n)> onBuffer;
 };
 
 class Speaker {
