@@ -56,7 +56,12 @@ uint8_t Narrow(unsigned row16) {
   return out;
 }
 
+// Whether the code page needs the glyph of `c`.
+bool Needed(char32_t c) { return c == U' ' || UnicodeToCp437(c).has_value(); }
+
 // "XXXX:hexbits" lines: 32 hex digits for an 8 x 16 glyph, 64 for 16 x 16.
+// Only the glyphs the code page needs are decoded (a font of the whole of
+// Unicode has tens of thousands).
 std::map<char32_t, Glyph> ParseHex(std::string_view text, const std::string& path) {
   std::map<char32_t, Glyph> glyphs;
   size_t pos = 0;
@@ -79,6 +84,7 @@ std::map<char32_t, Glyph> ParseHex(std::string_view text, const std::string& pat
     }
     std::string_view bits = ok ? line.substr(colon + 1) : std::string_view{};
     ok = ok && (bits.size() == 32 || bits.size() == 64);
+    if (ok && !Needed(cp)) continue;
     Glyph g{};
     const size_t perRow = bits.size() / kGlyphHeight;  // 2 or 4 digits
     for (int y = 0; ok && y < kGlyphHeight; ++y) {

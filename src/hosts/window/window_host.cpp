@@ -128,8 +128,14 @@ void WindowConsole::Impl::Open() {
     sdl->QuitSubSystem(SDL_INIT_VIDEO);
     throw WindowError("there is no display (DISPLAY and WAYLAND_DISPLAY are not set)");
   }
-  // Pixels stay crisp when scaled.
+  // Pixels stay crisp when scaled. SDL's own renderer, straight into the
+  // window's shared memory, draws a text screen fast enough and starts at
+  // once, where OpenGL can take a large part of a second to start;
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still choose otherwise.
   sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  sdl->SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int scale = 1;
   SDL_Rect usable{};
   if (sdl->GetDisplayUsableBounds(0, &usable) == 0) {
