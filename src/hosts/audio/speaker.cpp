@@ -111,7 +111,6 @@ void Speaker::Impl::OpenDevice() {
   device = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
     status = std::string("no sound: ") + sdl->GetError();
-    sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   const char* driver = sdl->GetCurrentAudioDriver();
@@ -221,7 +220,6 @@ void Speaker::Stop() {
     QuietStderr quiet;
     m.sdl->CloseAudioDevice(m.device);  // waits for the callback to return
     m.device = 0;
-    m.sdl->QuitSubSystem(SDL_INIT_AUDIO);
   }
   if (m.recorder) m.recorder->Finish(m.RecordUs(Clock::now()));
   m.recorder.reset();

@@ -52,3 +52,12 @@ const SdlLibrary* LoadSdl(std::string* error) {
 }
 
 }  // namespace quill
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker: what SDL and the system libraries it loads keep
+// for the life of the process is theirs, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL2\nleak:libdbus\nleak:libasound\nleak:libpulse\nleak:libX11\nleak:libxcb\n"
+         "leak:libXcursor\nleak:libXi\nleak:libXrandr\nleak:libxkbcommon\nleak:libwayland\n";
+}
+#endif

@@ -1,7 +1,10 @@
 // SDL2, loaded at run time. The player links no SDL: the library and the
 // many libraries it pulls in (sound servers, X11, Wayland) are loaded only
 // when a host plays sound or opens a window, and off the path to the first
-// frame, so that starting in a terminal costs nothing for them.
+// frame, so that starting in a terminal costs nothing for them. Once a
+// subsystem is initialised it stays so until the process ends: shutting SDL
+// down would unload libraries its threads and handlers may still touch, for
+// nothing, as the process ends soon after.
 #pragma once
 
 #include <SDL.h>

@@ -170,7 +170,6 @@ void WindowConsole::Impl::Close() {
   texture = nullptr;
   renderer = nullptr;
   window = nullptr;
-  if (sdl->WasInit(SDL_INIT_VIDEO)) sdl->QuitSubSystem(SDL_INIT_VIDEO);
   open = false;
 }
 
