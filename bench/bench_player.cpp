@@ -1,6 +1,6 @@
 // Player throughput and footprint: lines per second through the whole
-// player on the headless host (text and compiled chapters), the time to the
-// first drawn screen, and the real binary's start-up time and peak memory on
+// player on the headless host (text and compiled chapters), the time to show
+// a chapter menu page, the time to the first drawn screen, and the real binary's start-up time and peak memory on
 // the tour.
 #include <benchmark/benchmark.h>
 
@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "files/menu_file.h"
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
 #include "lesson/state.h"
@@ -120,6 +122,44 @@ void BM_LinesCompiledTextOnly(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kLines);
 }
 BENCHMARK(BM_LinesCompiledTextOnly)->Unit(benchmark::kMillisecond);
+
+// The chapter menu page shown again and again: a nine-chapter menu whose
+// chapters end at once, Enter on the lit one 1000 times, then QUIT. Each
+// round runs the (empty) chapter, draws the page afresh and waits in the
+// menu; the figure per item is the time to show a menu page.
+constexpr int kMenuRounds = 1000;
+
+void BM_MenuPage(benchmark::State& st) {
+  static const auto dir = [] {
+    MenuData m;
+    m.title = "Main menu";
+    m.heading1 = "Choose a chapter";
+    m.heading2 = "and press Enter";
+    m.frameStyle = 7;
+    std::map<std::string, std::string> files = {{"$yk.chp", "#MMAIN\n#X\n"}};
+    for (int i = 1; i <= 9; ++i) {
+      m.items.push_back({"Chapter number " + std::to_string(i), "CH" + std::to_string(i)});
+      files["CH" + std::to_string(i) + ".chp"] = "#X\n";
+    }
+    Bytes menu = MenuFileBytes(m);
+    files["MAIN.MNU"] = std::string(menu.begin(), menu.end());
+    return test::MakeLessonDir(files);
+  }();
+  std::string keys;
+  for (int i = 0; i < kMenuRounds; ++i) keys += "Enter\n";
+  keys += "Esc\nEnter\n";
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  for (auto _ : st) {
+    HeadlessConsole console(HeadlessOptions{"", keys, &out, 3600000, true});
+    Toolkit tk(console);
+    LessonState state(tk, dir);
+    benchmark::DoNotOptimize(PlayLesson(state));
+    console.Finish(0);
+  }
+  st.SetItemsProcessed(st.iterations() * kMenuRounds);
+}
+BENCHMARK(BM_MenuPage)->Unit(benchmark::kMillisecond);
 
 // Stops the run at the first screen shown.
 struct FirstScreen {};

@@ -5,8 +5,8 @@
 
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
-#include "authoring/menu_file.h"
-#include "authoring/quiz_file.h"
+#include "files/menu_file.h"
+#include "files/quiz_file.h"
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 
@@ -36,19 +36,21 @@ Bytes LoadBlock(const ScriptLine& l, const std::string& fileName, const std::fil
   Bytes data = ReadFileBytes(*path);
   std::string shown = DisplayName(*path);
   BlockReader r(data, shown);
-  if (data.size() < 4) r.Fail(0, "too short for a kind signature");
+  if (data.size() < 4) FailAtOffset(shown, 0, "too short for a kind signature");
   if (SignatureOf(data) != BlockSignature(l.block))
     FailAtLine(fileName, l.number,
                shown + " is not a " + std::string(BlockSignature(l.block)) + " file (its signature is " +
                    (SignatureOf(data).empty() ? std::string("missing") : "\"" + SignatureOf(data) + "\"") + ")");
-  r.Seek(4);
-  switch (l.block) {
-    case BlockKind::Menu: ReadMenuBlock(r); break;
-    case BlockKind::Quiz: ReadQuizBlock(r); break;
-    case BlockKind::Test: ReadTestBlock(r); break;
-    case BlockKind::None: break;
-  }
-  return Bytes(data.begin() + 4, data.begin() + static_cast<long>(r.Pos()));
+  return Friendly([&] {
+    r.Seek(4);
+    switch (l.block) {
+      case BlockKind::Menu: ReadMenuBlock(r); break;
+      case BlockKind::Quiz: ReadQuizBlock(r); break;
+      case BlockKind::Test: ReadTestBlock(r); break;
+      case BlockKind::None: break;
+    }
+    return Bytes(data.begin() + 4, data.begin() + static_cast<long>(r.Pos()));
+  });
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "authoring/errors.h"
-#include "authoring/menu_file.h"
-#include "authoring/quiz_file.h"
+#include "files/menu_file.h"
+#include "files/quiz_file.h"
 #include "files/line_codec.h"
 
 namespace quill::authoring {
@@ -14,7 +14,7 @@ static std::string AsPlayerLine(std::string s) {
   return s;
 }
 
-CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fileName) {
+static CompiledChapterData ReadChapter(const Bytes& data, const std::string& fileName) {
   BlockReader r(data, fileName);
   if (SignatureOf(data) != "CHP") r.Fail(0, "not a compiled chapter (no \"CHP\" signature)");
   r.Seek(4);
@@ -80,6 +80,10 @@ CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fi
     c.lines.push_back(std::move(l));
   }
   return c;
+}
+
+CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fileName) {
+  return Friendly([&] { return ReadChapter(data, fileName); });
 }
 
 }  // namespace quill::authoring

@@ -6,12 +6,28 @@
 #include <stdexcept>
 #include <string>
 
+#include "files/block.h"
+
 namespace quill::authoring {
 
 class AuthoringError : public std::runtime_error {
  public:
   explicit AuthoringError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Runs a reader of the files layer: its refusals (a malformed block, a file
+// that ends early) become AuthoringErrors with the same message, which names
+// the file and the offset.
+template <typename F>
+decltype(auto) Friendly(F&& read) {
+  try {
+    return read();
+  } catch (const BadBlock& e) {
+    throw AuthoringError(e.what());
+  } catch (const RuntimeError& e) {
+    throw AuthoringError(e.what());
+  }
+}
 
 // "FILE:LINE: message"
 [[noreturn]] void FailAtLine(const std::string& file, size_t line, const std::string& message);

@@ -5,11 +5,11 @@
 
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
-#include "authoring/menu_file.h"
-#include "authoring/quiz_file.h"
-#include "authoring/screen_library.h"
+#include "files/menu_file.h"
+#include "files/quiz_file.h"
+#include "files/screen_library.h"
 #include "authoring/script.h"
-#include "authoring/topic_file.h"
+#include "files/topic_file.h"
 #include "files/line_codec.h"
 #include "toolkit/cp437.h"
 
@@ -100,15 +100,15 @@ std::string DescribeLessonFile(const Bytes& data, const std::string& fileName) {
           << " block of " << c.lines[i].blockBytes.size() << " bytes\n";
   } else if (sig == "MNU") {
     o << fileName << ": chapter menu (MNU)\n";
-    DescribeMenu(o, ReadMenuFile(data, fileName));
+    DescribeMenu(o, ReadWhole(ReadMenuFile, data, fileName));
   } else if (sig == "QIZ") {
     o << fileName << ": matching quiz (QIZ)\n";
-    DescribeQuiz(o, ReadQuizFile(data, fileName));
+    DescribeQuiz(o, ReadWhole(ReadQuizFile, data, fileName));
   } else if (sig == "TST") {
     o << fileName << ": multiple-choice test (TST)\n";
-    DescribeTest(o, ReadTestFile(data, fileName));
+    DescribeTest(o, ReadWhole(ReadTestFile, data, fileName));
   } else if (sig == "HLP" || sig == "HYP") {
-    auto t = ReadTopicFile(data, fileName);
+    auto t = ReadWhole(ReadTopicFile, data, fileName);
     o << fileName << ": " << (sig == "HLP" ? "help" : "hypertext") << " file (" << sig << "), " << t.entries.size()
       << " entries\n";
     for (size_t i = 0; i < t.entries.size(); ++i) {
@@ -117,7 +117,7 @@ std::string DescribeLessonFile(const Bytes& data, const std::string& fileName) {
         << int(e.topic.width) << ", " << e.topic.lines.size() << " lines\n";
     }
   } else if (sig == "SCR") {
-    auto lib = ReadScreenLibrary(data, fileName);
+    auto lib = ReadWhole(ReadScreenLibrary, data, fileName);
     o << fileName << ": screen library (SCR), " << lib.screens.size() << " screens\n";
     for (size_t i = 0; i < lib.screens.size(); ++i)
       o << "  " << i + 1 << ". " << Q(lib.screens[i].name) << " at " << kScreenUnit * (i + 1) << "\n";

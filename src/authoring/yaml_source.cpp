@@ -6,10 +6,10 @@
 #include <set>
 
 #include "authoring/errors.h"
-#include "authoring/menu_file.h"
-#include "authoring/quiz_file.h"
-#include "authoring/screen_library.h"
-#include "authoring/topic_file.h"
+#include "files/menu_file.h"
+#include "files/quiz_file.h"
+#include "files/screen_library.h"
+#include "files/topic_file.h"
 #include "toolkit/cp437.h"
 
 namespace quill::authoring {
@@ -198,7 +198,7 @@ MenuData ParseMenu(const Source& s, const YAML::Node& doc) {
   m.boxBg = s.Byte(c, "box");
   m.frameFg = s.Byte(c, "frame");
   m.frameStyle = s.Byte(doc, "frame_style", std::nullopt, 0, 9);
-  YAML::Node items = s.List(doc, "items", 0, kMenuMaxItems);
+  YAML::Node items = s.List(doc, "items", 0, kMenuMaxChapters);
   for (const auto& it : items) {
     s.OnlyKeys(it, {"caption", "chapter"});
     m.items.push_back({s.TextField(it, "caption", 30, std::nullopt), s.TextField(it, "chapter", 12, std::nullopt)});
@@ -523,29 +523,26 @@ UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const 
   Bytes canonical;
   std::vector<std::function<void(YAML::Emitter&)>> forms;  // preferred first
   if (sig == "MNU") {
-    auto m = ReadMenuFile(data, fileName);
+    auto m = ReadWhole(ReadMenuFile, data, fileName);
     canonical = MenuFileBytes(m);
     forms.push_back([m](YAML::Emitter& e) { EmitMenu(e, m); });
   } else if (sig == "QIZ") {
-    auto q = ReadQuizFile(data, fileName);
+    auto q = ReadWhole(ReadQuizFile, data, fileName);
     canonical = QuizFileBytes(q);
     forms.push_back([q](YAML::Emitter& e) { EmitQuiz(e, q); });
   } else if (sig == "TST") {
-    auto t = ReadTestFile(data, fileName);
+    auto t = ReadWhole(ReadTestFile, data, fileName);
     if (t.questions.empty())
       FailAtOffset(fileName, 0, "the test has no questions; a source needs at least one");
     canonical = TestFileBytes(t);
     forms.push_back([t](YAML::Emitter& e) { EmitTest(e, t); });
   } else if (sig == "HLP" || sig == "HYP") {
-    auto t = ReadTopicFile(data, fileName);
-    if (t.entries.size() > static_cast<size_t>(kTopicMaxEntries))
-      FailAtOffset(fileName, 4, std::to_string(t.entries.size()) + " entries; the player keeps at most " +
-                                    std::to_string(kTopicMaxEntries));
+    auto t = ReadWhole(ReadTopicFile, data, fileName);
     canonical = TopicFileBytes(t);
     forms.push_back([t](YAML::Emitter& e) { EmitTopics(e, t, true); });
     forms.push_back([t](YAML::Emitter& e) { EmitTopics(e, t, false); });
   } else if (sig == "SCR") {
-    auto lib = ReadScreenLibrary(data, fileName);
+    auto lib = ReadWhole(ReadScreenLibrary, data, fileName);
     canonical = ScreenLibraryBytes(lib);
     for (size_t k = 0; k < lib.screens.size(); ++k)
       res.sideFiles.push_back({stem + "-" + TwoDigits(k + 1) + ".img", lib.screens[k].image});

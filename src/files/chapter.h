@@ -6,20 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/block.h"
 #include "lesson/state.h"
 
 namespace quill {
-
-// Kind signatures (the three letters after the length byte 3).
-namespace kind {
-inline constexpr std::string_view Chapter = "CHP";
-inline constexpr std::string_view Menu = "MNU";
-inline constexpr std::string_view Quiz = "QIZ";
-inline constexpr std::string_view Test = "TST";
-inline constexpr std::string_view Screens = "SCR";
-inline constexpr std::string_view Help = "HLP";
-inline constexpr std::string_view Hyper = "HYP";
-}  // namespace kind
 
 void LocateChapter(LessonState& s);
 void CheckChapterKind(LessonState& s);

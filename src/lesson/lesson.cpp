@@ -2,6 +2,7 @@
 #include "lesson/lesson.h"
 
 #include "files/chapter.h"
+#include "menus/menus.h"
 #include "present/text.h"
 
 namespace quill {
@@ -49,8 +50,7 @@ void StartLesson(LessonState& s) {
 void RunLesson(LessonState& s) {
   s.MenuLoaded = false;
   RunChapter(s);
-  // The chapter menu loop joins here once "#M" reads menus; until then no
-  // chapter can set MenuLoaded and the lesson is its first chapter.
+  if (s.MenuLoaded) RunChapterMenu(s);
 }
 
 void RunChapter(LessonState& s) {

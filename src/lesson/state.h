@@ -10,6 +10,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "toolkit/toolkit.h"
+#include "toolkit/widgets.h"
 
 namespace quill {
 
@@ -34,6 +35,7 @@ struct QuestionRecord {
 };
 
 constexpr int kMaxHyperwords = 10;
+constexpr int kMenuChapters = 9;
 
 struct LessonState {
   LessonState(Toolkit& toolkit, std::filesystem::path lessonDir)
@@ -76,9 +78,27 @@ struct LessonState {
   uint8_t PairSecond = 0;
   uint8_t SingleNumber = 0;
 
+  // The chapter menu: read once per lesson by the first "#M".
+  std::string MenuTitle;  // at most 40 characters
+  uint8_t MenuTitleFg = 0;
+  uint8_t MenuTitleBg = 0;
+  uint8_t MenuPageBg = 0;
+  uint8_t MenuItemCount = 0;
+  std::array<std::string, kMenuChapters + 1> ChapterNames{};  // entries 1..9
+  int16_t MenuChoice = 1;
+  MenuRecord ChapterMenu;
+
+  // Questions. BranchQuestion is the question of the last "#QM,A"; it is
+  // kept across chapters.
+  uint8_t BranchQuestion = 0;
+
   // Pauses.
   bool BarDone = false;
   std::string SelectedWord;
+
+  // Quizzes and tests: the twelve comments of the last quiz or test, entries
+  // 1..12 of at most 20 characters; the results screen shows a pair of them.
+  std::array<std::string, 13> GradeComments{};
 };
 
 }  // namespace quill

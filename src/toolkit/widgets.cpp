@@ -77,7 +77,13 @@ MenuLayout LayOutMenu(const MenuRecord& m, const std::vector<std::string>& items
   l.side = style == 5 ? 0 : 1;
   const int margin = std::max(m.margin, 0);
   const int border = style == 5 ? 1 : style >= 6 ? 3 : 2;
-  const int width = 2 * margin + l.columns * l.slot + border;  // shadow included
+  int width = 2 * margin + l.columns * l.slot + border;  // shadow included
+  // Headings longer than the items widen the box, so that they stand inside
+  // its frame with a blank on either side; the items stay centred under them.
+  std::size_t longestTitle = 0;
+  for (const std::string& t : titles) longestTitle = std::max(longestTitle, t.size());
+  const int extra = std::max(static_cast<int>(longestTitle) + 2 + border - width, 0);
+  width += extra;
 
   // Rows: top edge, the titles, a separator under them, the items, the
   // bottom edge (style 5: a blank row), and the shadow row below.
@@ -96,7 +102,7 @@ MenuLayout LayOutMenu(const MenuRecord& m, const std::vector<std::string>& items
   l.y2 = top + height - 1 - (l.shadow ? 1 : 0);
   l.titleRow = titleRows > 0 ? l.y1 + 1 : 0;
   l.firstItemRow = l.y1 + 1 + titleRows + (titleRows > 0 ? 1 : 0);
-  l.firstItemCol = l.x1 + l.side + margin;
+  l.firstItemCol = l.x1 + l.side + margin + extra / 2;
   return l;
 }
 

@@ -10,10 +10,10 @@
 #include "authoring/decompile.h"
 #include "authoring/errors.h"
 #include "authoring/info.h"
-#include "authoring/menu_file.h"
-#include "authoring/quiz_file.h"
-#include "authoring/screen_library.h"
-#include "authoring/topic_file.h"
+#include "files/menu_file.h"
+#include "files/quiz_file.h"
+#include "files/screen_library.h"
+#include "files/topic_file.h"
 #include "authoring/yaml_source.h"
 #include "files/line_codec.h"
 #include "support/chapter_writer.h"
@@ -103,7 +103,7 @@ TEST(TypedFiles, QuizAndTestLayouts) {
 
 TEST(TypedFiles, TopicsAreShiftedLinesEndedByABracketLineAndSharedWhenEqual) {
   Bytes h = BuildSample(kHelpSource);
-  TopicFileData t = ReadTopicFile(h, "h");
+  TopicFileData t = ReadWhole(ReadTopicFile, h, "h");
   ASSERT_EQ(t.entries.size(), 3u);
   EXPECT_EQ(t.entries[0].topic.height, 2);   // from the lines
   EXPECT_EQ(t.entries[0].topic.width, 23);
@@ -296,13 +296,13 @@ TEST(TypedFiles, UnpackSaysWhyAFileHasNoSource) {
 TEST(TypedFiles, EachReaderRefusesAnotherKind) {
   Bytes quiz = BuildSample(kQuizSource);
   ExpectRefused({{"quiz as a menu", quiz, "offset 0: not a chapter menu file"}},
-                [](const Bytes& d) { ReadMenuFile(d, "F"); });
+                [](const Bytes& d) { ReadWhole(ReadMenuFile, d, "F"); });
   ExpectRefused({{"quiz as a test", quiz, "offset 0: not a test file"}},
-                [](const Bytes& d) { ReadTestFile(d, "F"); });
+                [](const Bytes& d) { ReadWhole(ReadTestFile, d, "F"); });
   ExpectRefused({{"quiz as topics", quiz, "offset 0: not a help or hypertext file"}},
-                [](const Bytes& d) { ReadTopicFile(d, "F"); });
+                [](const Bytes& d) { ReadWhole(ReadTopicFile, d, "F"); });
   ExpectRefused({{"quiz as screens", quiz, "offset 0: not a screen library"}},
-                [](const Bytes& d) { ReadScreenLibrary(d, "F"); });
+                [](const Bytes& d) { ReadWhole(ReadScreenLibrary, d, "F"); });
 }
 
 TEST(TypedFiles, TooLongATopicLineIsRefused) {
@@ -310,7 +310,7 @@ TEST(TypedFiles, TooLongATopicLineIsRefused) {
   t.entries.push_back({"w", 0, {1, 1, {std::string(255, 'x')}}});
   Bytes file = TopicFileBytes(t);
   ExpectRefused({{"255 characters", file, "has 255 characters; at most 254"}}, [](const Bytes& d) {
-    ReadTopicFile(d, "F");
+    ReadWhole(ReadTopicFile, d, "F");
   });
 }
 

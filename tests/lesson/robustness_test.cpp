@@ -4,11 +4,14 @@
 // commands are never run here.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/menu_file.h"
+#include "files/screen_library.h"
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
 #include "lesson/lesson_support.h"
@@ -90,6 +93,41 @@ TEST(Robustness, RandomChaptersAlwaysEnd) {
     // body is the run-time error 100.
     const int compiled = Play(MakeLessonDir({{"$yk.bin", CompileForTest(lines)}}), keys);
     EXPECT_TRUE(compiled == 0 || compiled == 124 || compiled == 100) << compiled;
+  }
+}
+
+// Damaged menus and screen libraries (bytes changed, files cut short) under
+// a chapter that loads the menu and shows a screen: every run ends, as the
+// lesson's end, the end of the keys or run-time error 100.
+TEST(Robustness, DamagedMenusAndLibrariesAlwaysEnd) {
+  std::mt19937 rng(20261221);
+  MenuData menu;
+  menu.title = "Menu";
+  menu.items = {{"One", "CH1"}, {"Two", "CH2"}};
+  ScreenLibraryData lib{{{"ONE", Bytes(kScreenUnit, 0x41)}, {"TWO", Bytes(kScreenUnit, 0x17)}}};
+  const Bytes goodMenu = MenuFileBytes(menu), goodLib = ScreenLibraryBytes(lib);
+  auto damage = [&](Bytes b) {
+    std::uniform_int_distribution<size_t> at(4, b.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), flips(0, 6), cut(0, 2);
+    for (int i = flips(rng); i > 0; --i) b[at(rng)] = static_cast<uint8_t>(byte(rng));
+    if (cut(rng) == 0) b.resize(at(rng));
+    return std::string(b.begin(), b.end());
+  };
+  const std::string keys = "Enter\nDown\nEnter\nEnter\nEsc\nEnter\n";
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string m = damage(goodMenu), l = damage(goodLib);
+    const std::map<std::string, std::string> others = {
+        {"MAIN.MNU", m}, {"SCREENS.SCR", l}, {"CH1.chp", "#GT,TWO\n#W\n#X\n"}, {"CH2.chp", "#X\n"}};
+    auto text = others;
+    text["$yk.chp"] = "#MMAIN\n#GT,ONE\n#W\n#X\n";
+    const int a = Play(MakeLessonDir(text), keys);
+    EXPECT_TRUE(a == 0 || a == 124 || a == 100) << a;
+    auto compiled = others;
+    compiled["$yk.bin"] = CompileItemsForTest({"#M", RawBytes{m.substr(std::min<size_t>(4, m.size()))}, "#GT,ONE",
+                                               "#W", "#X"});
+    const int b = Play(MakeLessonDir(compiled), keys);
+    EXPECT_TRUE(b == 0 || b == 124 || b == 100) << b;
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,10 +24,12 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
-// Continues every page (and ends every wait) with Enter, snapping each screen.
+// Continues every page (and ends every wait) with Enter, snapping each
+// screen. Each Enter comes after an End, which a pause bar ignores and a
+// chapter menu takes to light QUIT: a lesson with a menu ends there too.
 std::string EnterThrough(int pages) {
   std::string keys;
-  for (int i = 0; i < pages; ++i) keys += "snap\nEnter\n";
+  for (int i = 0; i < pages; ++i) keys += "snap\nEnd\nEnter\n";
   return keys;
 }
 
@@ -44,7 +48,12 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
       for (const auto& other : fs::directory_iterator(lesson.path()))
         if (other.path().extension() != ".chp") files[other.path().filename().string()] = ReadFile(other.path());
       files["$yk.chp"] = ReadFile(file.path());
-      HeadlessRun run = RunHeadless(MakeLessonDir(files), EnterThrough(60));
+      // A chapter that needs more than Enter (answers to type, a quiz to
+      // finish) has its key script beside it.
+      fs::path keysFile = file.path();
+      keysFile.replace_extension(".keys");
+      const std::string keys = fs::exists(keysFile) ? ReadFile(keysFile) : EnterThrough(60);
+      HeadlessRun run = RunHeadless(MakeLessonDir(files), keys);
       EXPECT_EQ(run.exitCode, 0) << run.stderrText;
       ASSERT_FALSE(run.Snaps().empty());
       for (const auto& snap : run.Snaps()) {
@@ -59,21 +68,53 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
   EXPECT_GE(chapters, 1);
 }
 
-// The tour's help and hypertext files are built from the YAML sources beside
-// them; the files in the tree must be what the sources build.
-TEST(Examples, TourTopicFilesMatchTheirSources) {
+// The typed files of the tour are built from the YAML sources beside it:
+// every source must build one of the files exactly, and every typed file
+// must be what one of the sources builds. A compiled chapter must be what
+// quillmark compiles from the text chapter of the same name.
+TEST(Examples, EveryTourBinaryIsWhatQuillmarkBuildsFromItsSource) {
   const fs::path tour = fs::path(QUILL_SOURCE_DIR) / "examples" / "tour";
   const auto out = MakeLessonDir({});
-  for (auto [source, built] : {std::pair{"help.yaml", "$yk.hlp"}, {"glossary.yaml", "$yk.hyp"}}) {
-    SCOPED_TRACE(source);
-    const fs::path target = out / built;
-    const std::string cmd = std::string("'") + QUILLMARK_BIN + "' build '" + (tour / source).string() +
-                            "' -o '" + target.string() + "' >/dev/null 2>&1";
-    const int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
-    EXPECT_EQ(ReadFile(target), ReadFile(tour / built))
-        << "rebuild it: quillmark build " << source << " -o '" << built << "'";
+  auto run = [](const std::string& cmd) {
+    const int raw = std::system((cmd + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+  };
+  const std::string quillmark = std::string("'") + QUILLMARK_BIN + "'";
+
+  std::map<std::string, std::string> binaries;  // file name -> bytes
+  for (const auto& file : fs::directory_iterator(tour)) {
+    const std::string bytes = ReadFile(file.path());
+    if (bytes.size() >= 4 && bytes[0] == 3) binaries[file.path().filename().string()] = bytes;
   }
+  int sources = 0;
+  for (const auto& file : fs::directory_iterator(tour)) {
+    const fs::path src = file.path();
+    const std::string name = src.filename().string();
+    if (src.extension() == ".yaml") {
+      SCOPED_TRACE(name);
+      ++sources;
+      const fs::path built = out / (name + ".out");
+      ASSERT_TRUE(run(quillmark + " build '" + src.string() + "' -o '" + built.string() + "'")) << name;
+      const std::string bytes = ReadFile(built);
+      auto same = std::find_if(binaries.begin(), binaries.end(), [&](const auto& b) { return b.second == bytes; });
+      if (same == binaries.end()) {
+        ADD_FAILURE() << name << " builds no file of the tour as it stands: rebuild its file with "
+                      << "quillmark build " << name << " -o FILE";
+        continue;
+      }
+      binaries.erase(same);
+    } else if (src.extension() == ".bin") {
+      SCOPED_TRACE(name);
+      const fs::path text = tour / (src.stem().string() + ".chp");
+      ASSERT_TRUE(fs::exists(text)) << name << " has no text chapter beside it";
+      const fs::path built = out / name;
+      ASSERT_TRUE(run(quillmark + " compile '" + text.string() + "' -o '" + built.string() + "'"));
+      EXPECT_EQ(ReadFile(built), ReadFile(src)) << "recompile it: quillmark compile " << text.filename();
+      binaries.erase(name);
+    }
+  }
+  for (const auto& [name, bytes] : binaries) ADD_FAILURE() << name << " is built by none of the sources";
+  EXPECT_GE(sources, 4);
 }
 
 }  // namespace

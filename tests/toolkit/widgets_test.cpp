@@ -186,6 +186,37 @@ TEST(Menu, LayoutOfASmallMenu) {
   EXPECT_TRUE(s.tk.Screen().Cursor().visible);
 }
 
+TEST(Menu, HeadingsWiderThanTheItemsWidenTheBoxAroundThem) {
+  for (int style : {1, 5, 7}) {
+    SCOPED_TRACE(style);
+    Screen s;
+    s.console.keys = {Enter};
+    MenuRecord m = SmallMenu(style);
+    m.title1 = "A heading of thirty characters";
+    int choice = 1, exitCode = 0;
+    ShowMenu(s.tk, m, false, choice, exitCode);
+    // 30 + 2 blanks + the border: the heading stands inside the frame.
+    int first = 0, last = 0;
+    for (int c = 1; c <= 80; ++c)
+      if (s.At(c, 11).ch == 'A' && first == 0) first = c;
+    for (int c = 80; c >= 1 && last == 0; --c)
+      if (s.At(c, 11).ch == 's') last = c;
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(last - first + 1, 30);
+    EXPECT_EQ(s.At(first - 1, 11).ch, ' ');
+    EXPECT_EQ(s.At(last + 1, 11).ch, ' ');
+    if (style != 5) {
+      EXPECT_EQ(s.At(first - 2, 11).ch, style == 1 ? 179 : 186) << "the left frame";
+      EXPECT_EQ(s.At(last + 2, 11).ch, style == 1 ? 179 : 186) << "the right frame";
+    }
+    // The items stay centred under the heading.
+    int item = 0;
+    for (int c = 1; c <= 80 && item == 0; ++c)
+      if (s.At(c, 13).ch == 16) item = c;
+    EXPECT_NEAR(item + 3, (first + last) / 2, 1);
+  }
+}
+
 TEST(Menu, ShadowStylesAndHalfBlockStyle) {
   {
     Screen s;
@@ -218,6 +249,31 @@ TEST(Menu, ShadowStylesAndHalfBlockStyle) {
     EXPECT_EQ(s.At(35, 16), (Cell{' ', MakeAttr(7, 1)}));
     EXPECT_EQ(s.At(45, 17).attr, 0x00);
     EXPECT_EQ(s.At(46, 17).attr, 0x07);
+  }
+}
+
+TEST(Menu, EveryFrameStyleAndItsShadow) {
+  struct Case {
+    int style;
+    uint8_t corner;  // the top-left cell of the box
+    int x1;          // the box's left column
+    bool shadow;
+  };
+  const std::vector<Case> cases = {
+      {0, ' ', 34, false}, {1, 218, 34, false}, {2, 201, 34, false}, {3, 214, 34, false},
+      {4, 213, 34, false}, {5, 223, 35, true},  {6, 218, 34, true},  {7, 201, 34, true},
+      {8, 214, 34, true},  {9, 213, 34, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("style " + std::to_string(c.style));
+    Screen s;
+    s.console.keys = {Enter};
+    int choice = 1, exitCode = 0;
+    ShowMenu(s.tk, SmallMenu(c.style), false, choice, exitCode);
+    EXPECT_EQ(s.At(c.x1, 10), (Cell{c.corner, MakeAttr(14, 1)}));
+    EXPECT_EQ(s.At(c.x1 - 1, 10).attr, 0x07) << "nothing left of the box's top row";
+    EXPECT_EQ(s.At(c.x1 - 1, 11).attr, c.shadow ? 0x00 : 0x07) << "the shadow column";
+    EXPECT_EQ(s.At(c.x1 + 1, 17).attr, c.shadow ? 0x00 : 0x07) << "the shadow row";
   }
 }
 

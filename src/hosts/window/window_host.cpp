@@ -61,11 +61,7 @@ struct WindowConsole::Impl {
   SDL_Rect dst{0, 0, kWindowPixelsWide, kWindowPixelsHigh};  // the screen in output pixels
   int toneHz = 0;
 
-  struct Queued {
-    uint8_t code;
-    bool mouse;
-  };
-  std::deque<Queued> queue;
+  std::deque<InputEvent> queue;
   size_t mouseQueued = 0;
   int rightPresses = 0;
   int mouseCol = -1;
@@ -98,12 +94,12 @@ struct WindowConsole::Impl {
   Clock::time_point UpdateBlink(Clock::time_point now);
 
   // Input.
-  void Queue(uint8_t code, bool mouse);
+  void Queue(uint8_t code, InputSource source);
   void Handle(const SDL_Event& ev);
   void MouseAt(int x, int y, bool& inside, int& col, int& row) const;
   void Pump(Clock::time_point until, bool untilInput);
   bool KeyQueued() const {
-    return std::any_of(queue.begin(), queue.end(), [](const Queued& q) { return !q.mouse; });
+    return std::any_of(queue.begin(), queue.end(), [](const InputEvent& q) { return !q.IsMouse(); });
   }
   Clock::time_point Moment() const {
     const auto now = Clock::now();
@@ -256,15 +252,15 @@ Clock::time_point WindowConsole::Impl::UpdateBlink(Clock::time_point now) {
 
 // --- Input -------------------------------------------------------------------
 
-void WindowConsole::Impl::Queue(uint8_t code, bool mouse) {
+void WindowConsole::Impl::Queue(uint8_t code, InputSource source) {
   if (queue.size() >= kMaxQueued) return;
-  if (mouse) {
+  if (source == InputSource::Mouse) {
     if (code == key::RightButton) ++rightPresses;
     const bool movement = code >= key::MouseUp && code <= key::MouseRight;
     if (movement && mouseQueued >= kMaxMouseQueued) return;
     ++mouseQueued;
   }
-  queue.push_back({code, mouse});
+  queue.push_back({code, source});
 }
 
 void WindowConsole::Impl::MouseAt(int x, int y, bool& inside, int& col, int& row) const {
@@ -302,7 +298,9 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
         break;
       }
       if (sym == SDLK_c && (mod & KMOD_CTRL) && !(mod & KMOD_ALT)) EndClosed();  // as Ctrl-C in a terminal
-      if (auto code = KeyCodeOfKey(sym, mod)) Queue(*code, false);
+      // Enter, Esc, Backspace, Tab and Ctrl with a letter are characters;
+      // the rest are extended keys.
+      if (auto code = KeyCodeOfKey(sym, mod)) Queue(*code, *code < 128 ? InputSource::Character : InputSource::Key);
       break;
     }
     case SDL_TEXTINPUT: {
@@ -310,7 +308,7 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
       for (size_t i = 0; i < text.size();) {
         auto c = DecodeUtf8(text, i);
         if (!c) break;
-        if (auto code = UnicodeToCp437(*c); code && *code >= 32) Queue(*code, false);
+        if (auto code = UnicodeToCp437(*c); code && *code >= 32) Queue(*code, InputSource::Character);
       }
       break;
     }
@@ -319,14 +317,14 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
       int col, row;
       MouseAt(ev.motion.x, ev.motion.y, inside, col, row);
       if (mouseCol > 0 && (col != mouseCol || row != mouseRow))
-        Queue(MouseMoveKey(col - mouseCol, row - mouseRow), true);
+        Queue(MouseMoveKey(col - mouseCol, row - mouseRow), InputSource::Mouse);
       mouseCol = col;
       mouseRow = row;
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
-      if (ev.button.button == SDL_BUTTON_LEFT) Queue(key::LeftButton, true);
-      if (ev.button.button == SDL_BUTTON_RIGHT) Queue(key::RightButton, true);
+      if (ev.button.button == SDL_BUTTON_LEFT) Queue(key::LeftButton, InputSource::Mouse);
+      if (ev.button.button == SDL_BUTTON_RIGHT) Queue(key::RightButton, InputSource::Mouse);
       break;
     default:
       break;
@@ -410,17 +408,17 @@ bool WindowConsole::KeyWaiting() {
   return m.KeyQueued();
 }
 
-uint8_t WindowConsole::ReadKey() {
+InputEvent WindowConsole::ReadInput() {
   Impl& m = *impl_;
-  if (!m.open) return key::Esc;
+  if (!m.open) return {key::Esc, InputSource::Character};
   while (m.queue.empty()) {
     m.Pump(Clock::time_point::max(), true);
     m.deadlineStale = true;
   }
-  Impl::Queued q = m.queue.front();
+  const InputEvent q = m.queue.front();
   m.queue.pop_front();
-  if (q.mouse && m.mouseQueued > 0) --m.mouseQueued;
-  return q.code;
+  if (q.IsMouse() && m.mouseQueued > 0) --m.mouseQueued;
+  return q;
 }
 
 int WindowConsole::RightPresses() {
@@ -440,7 +438,7 @@ void WindowConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.open) m.Pump(Clock::now(), false);
   m.rightPresses = 0;
-  std::erase_if(m.queue, [](const Impl::Queued& q) { return q.mouse; });
+  std::erase_if(m.queue, [](const InputEvent& q) { return q.IsMouse(); });
   m.mouseQueued = 0;
 }
 

@@ -1,8 +1,6 @@
-#include "authoring/quiz_file.h"
+#include "files/quiz_file.h"
 
-#include "authoring/errors.h"
-
-namespace quill::authoring {
+namespace quill {
 
 static void ReadComments(BlockReader& r, GradeCommentTable& c) {
   for (int i = 0; i < 12; ++i) c[i] = r.Counted(20, "grade comment " + std::to_string(i + 1));
@@ -18,11 +16,10 @@ QuizData ReadQuizBlock(BlockReader& r) {
   q.marking = r.Byte("the marking mode");
   q.introColumn = r.Byte("the introduction column");
   for (int i = 0; i < 3; ++i) q.intro[i] = r.Counted(60, "introduction line " + std::to_string(i + 1));
-  size_t at = r.Pos();
+  int64_t at = r.Pos();
   int n = r.Byte("the pair count");
   if (n < 1 || n > kQuizMaxPairs)
-    r.Fail(at, "the quiz has " + std::to_string(n) + " pairs; it must have 1 to " +
-                   std::to_string(kQuizMaxPairs));
+    r.Fail(at, "the quiz has " + std::to_string(n) + " pairs; it must have 1 to " + std::to_string(kQuizMaxPairs));
   q.questionColumn = r.Byte("the question column");
   q.answerColumn = r.Byte("the answer column");
   std::vector<std::string> qs, as;
@@ -48,11 +45,10 @@ void WriteQuizBlock(BlockWriter& w, const QuizData& q) {
 
 static HintBlock ReadHint(BlockReader& r, const std::string& what) {
   HintBlock h;
-  size_t at = r.Pos();
+  int64_t at = r.Pos();
   int n = r.Byte("the line count of " + what);
   if (n > kHintMaxLines)
-    r.Fail(at, what + " has " + std::to_string(n) + " lines; at most " + std::to_string(kHintMaxLines) +
-                   " fit");
+    r.Fail(at, what + " has " + std::to_string(n) + " lines; at most " + std::to_string(kHintMaxLines) + " fit");
   h.width = r.Byte("the width of " + what);
   for (int i = 1; i <= n; ++i) h.lines.push_back(r.Counted(70, "line " + std::to_string(i) + " of " + what));
   return h;
@@ -64,41 +60,55 @@ static void WriteHint(BlockWriter& w, const HintBlock& h) {
   for (const auto& s : h.lines) w.Counted(s, 70);
 }
 
-TestData ReadTestBlock(BlockReader& r) {
-  TestData t;
-  t.title = r.Counted(30, "the test title");
-  t.marking = r.Byte("the marking mode");
-  t.hasHint = r.Counted(1, "the general hint flag") == "Y";
-  if (t.hasHint) t.hint = ReadHint(r, "the general hint");
-  for (;;) {
-    size_t at = r.Pos();
-    uint8_t marker = r.Byte("a question marker");
-    if (marker != kQuestionMarker) {
-      t.endMarker = marker;
-      break;
-    }
-    if (t.questions.size() == static_cast<size_t>(kTestMaxQuestions))
-      r.Fail(at, "more than " + std::to_string(kTestMaxQuestions) + " questions");
-    std::string qn = "question " + std::to_string(t.questions.size() + 1);
-    TestQuestion q;
-    at = r.Pos();
-    int lines = r.Byte("the line count of " + qn);
-    if (lines > kTestMaxLines)
-      r.Fail(at, qn + " has " + std::to_string(lines) + " lines; at most " + std::to_string(kTestMaxLines) +
-                     " fit");
-    at = r.Pos();
-    int choices = r.Byte("the choice count of " + qn);
-    if (choices < 1 || choices > kTestMaxChoices)
-      r.Fail(at, qn + " has " + std::to_string(choices) + " choices; it must have 1 to " +
-                     std::to_string(kTestMaxChoices));
-    q.hasHint = r.Counted(1, "the hint flag of " + qn) == "Y";
-    for (int i = 1; i <= lines; ++i) q.lines.push_back(r.Counted(70, "line " + std::to_string(i) + " of " + qn));
-    for (int i = 1; i <= choices; ++i)
-      q.choices.push_back(r.Counted(70, "choice " + std::to_string(i) + " of " + qn));
-    if (q.hasHint) q.hint = ReadHint(r, "the hint of " + qn);
-    t.questions.push_back(std::move(q));
+TestHeader TestReader::ReadHeader() {
+  TestHeader h;
+  h.title = r_.Counted(30, "the test title");
+  h.marking = r_.Byte("the marking mode");
+  h.hasHint = r_.Counted(1, "the general hint flag") == "Y";
+  if (h.hasHint) h.hint = ReadHint(r_, "the general hint");
+  return h;
+}
+
+std::optional<TestQuestion> TestReader::NextQuestion() {
+  int64_t at = r_.Pos();
+  uint8_t marker = r_.Byte("a question marker");
+  if (marker != kQuestionMarker) {
+    endMarker_ = marker;
+    return std::nullopt;
   }
-  ReadComments(r, t.comments);
+  if (asked_ == kTestMaxQuestions) r_.Fail(at, "more than " + std::to_string(kTestMaxQuestions) + " questions");
+  std::string qn = "question " + std::to_string(++asked_);
+  TestQuestion q;
+  at = r_.Pos();
+  int lines = r_.Byte("the line count of " + qn);
+  if (lines > kTestMaxLines)
+    r_.Fail(at, qn + " has " + std::to_string(lines) + " lines; at most " + std::to_string(kTestMaxLines) + " fit");
+  at = r_.Pos();
+  int choices = r_.Byte("the choice count of " + qn);
+  if (choices < 1 || choices > kTestMaxChoices)
+    r_.Fail(at, qn + " has " + std::to_string(choices) + " choices; it must have 1 to " +
+                    std::to_string(kTestMaxChoices));
+  q.hasHint = r_.Counted(1, "the hint flag of " + qn) == "Y";
+  for (int i = 1; i <= lines; ++i) q.lines.push_back(r_.Counted(70, "line " + std::to_string(i) + " of " + qn));
+  for (int i = 1; i <= choices; ++i)
+    q.choices.push_back(r_.Counted(70, "choice " + std::to_string(i) + " of " + qn));
+  if (q.hasHint) q.hint = ReadHint(r_, "the hint of " + qn);
+  return q;
+}
+
+GradeCommentTable TestReader::ReadComments() {
+  GradeCommentTable c;
+  quill::ReadComments(r_, c);
+  return c;
+}
+
+TestData ReadTestBlock(BlockReader& r) {
+  TestReader reader(r);
+  TestData t;
+  static_cast<TestHeader&>(t) = reader.ReadHeader();
+  while (auto q = reader.NextQuestion()) t.questions.push_back(std::move(*q));
+  t.endMarker = reader.EndMarker();
+  t.comments = reader.ReadComments();
   return t;
 }
 
@@ -120,22 +130,28 @@ void WriteTestBlock(BlockWriter& w, const TestData& t) {
   WriteComments(w, t.comments);
 }
 
-QuizData ReadQuizFile(const Bytes& data, const std::string& fileName) {
-  return ReadTypedFile(data, fileName, "QIZ", "quiz",
-                       [](BlockReader& r) { return ReadQuizBlock(r); });
+QuizData ReadQuizFile(BlockReader& r) {
+  r.Signature(kind::Quiz, "quiz file");
+  return ReadQuizBlock(r);
 }
 
-TestData ReadTestFile(const Bytes& data, const std::string& fileName) {
-  return ReadTypedFile(data, fileName, "TST", "test",
-                       [](BlockReader& r) { return ReadTestBlock(r); });
+TestData ReadTestFile(BlockReader& r) {
+  r.Signature(kind::Test, "test file");
+  return ReadTestBlock(r);
 }
 
 Bytes QuizFileBytes(const QuizData& q) {
-  return TypedFileBytes("QIZ", q, [](BlockWriter& w, const QuizData& d) { WriteQuizBlock(w, d); });
+  BlockWriter w;
+  w.Signature(kind::Quiz);
+  WriteQuizBlock(w, q);
+  return std::move(w.Out());
 }
 
 Bytes TestFileBytes(const TestData& t) {
-  return TypedFileBytes("TST", t, [](BlockWriter& w, const TestData& d) { WriteTestBlock(w, d); });
+  BlockWriter w;
+  w.Signature(kind::Test);
+  WriteTestBlock(w, t);
+  return std::move(w.Out());
 }
 
-}  // namespace quill::authoring
+}  // namespace quill

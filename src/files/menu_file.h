@@ -1,15 +1,16 @@
-// The chapter menu data: a ".MNU" file, or a block inside a compiled chapter.
+// The chapter menu: a ".MNU" file (kind "MNU"), or the same block without
+// its signature behind the "#M" line of a compiled chapter.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "authoring/binary.h"
+#include "files/block.h"
 
-namespace quill::authoring {
+namespace quill {
 
-constexpr int kMenuMaxItems = 9;
+constexpr int kMenuMaxChapters = 9;
 
 struct MenuItem {
   std::string caption;  // up to 30 characters
@@ -22,14 +23,14 @@ struct MenuData {
   uint8_t titleFg = 15, titleBg = 1, pageBg = 1;
   uint8_t highlightFg = 15, highlightBg = 4, itemFg = 14, boxBg = 1, frameFg = 11;
   uint8_t frameStyle = 2;
-  std::vector<MenuItem> items;
+  std::vector<MenuItem> items;  // at most kMenuMaxChapters
 };
 
-// The block from the reader's position (the file without its signature).
+// The block from the reader's position; more than nine items is BadBlock.
 MenuData ReadMenuBlock(BlockReader& r);
 void WriteMenuBlock(BlockWriter& w, const MenuData& m);
-// A whole ".MNU" file.
-MenuData ReadMenuFile(const Bytes& data, const std::string& fileName);
+// A whole ".MNU" file: the signature, then the block.
+MenuData ReadMenuFile(BlockReader& r);
 Bytes MenuFileBytes(const MenuData& m);
 
-}  // namespace quill::authoring
+}  // namespace quill

@@ -1,26 +1,25 @@
-#include "authoring/topic_file.h"
+#include "files/topic_file.h"
 
 #include <algorithm>
 
-#include "authoring/errors.h"
 #include "files/line_codec.h"
 #include "toolkit/cp437.h"
 
-namespace quill::authoring {
+namespace quill {
 
-static Topic ReadTopic(BlockReader& r, int32_t position, const std::string& word, size_t entryAt) {
+Topic ReadTopic(BlockReader& r, int32_t position, const std::string& word) {
   std::string what = "the topic of \"" + Cp437ToUtf8(word) + "\"";
-  if (position < 0 || static_cast<size_t>(position) >= r.Data().size())
-    r.Fail(entryAt, what + " lies at " + std::to_string(position) + ", outside the file");
-  r.Seek(static_cast<size_t>(position));
+  if (position < 0 || position >= r.Size())
+    r.FailShort(r.Pos(), what + " lies at " + std::to_string(position) + ", outside the file");
+  r.Seek(position);
   Topic t;
   t.height = r.Byte("the height of " + what);
   t.width = r.Byte("the width of " + what);
   for (;;) {
-    size_t start = r.Pos();
+    int64_t start = r.Pos();
     std::string line;
     for (;;) {
-      if (r.AtEnd()) r.Fail(start, what + " has no closing \"]\" line before the end of the file");
+      if (r.AtEnd()) r.FailShort(start, what + " has no closing \"]\" line before the end of the file");
       uint8_t b = UnshiftByte(r.Byte("a topic line"));
       if (b == LineEndByte) break;
       line.push_back(static_cast<char>(b));
@@ -34,26 +33,30 @@ static Topic ReadTopic(BlockReader& r, int32_t position, const std::string& word
   return t;
 }
 
-TopicFileData ReadTopicFile(const Bytes& data, const std::string& fileName) {
-  BlockReader r(data, fileName);
-  TopicFileData t;
-  t.kind = SignatureOf(data);
-  if (t.kind != "HLP" && t.kind != "HYP")
-    r.Fail(0, "not a help or hypertext file (no \"HLP\" or \"HYP\" signature)");
-  r.Seek(4);
+std::vector<TopicEntry> ReadTopicIndex(BlockReader& r) {
+  int64_t at = r.Pos();
   int n = r.Byte("the entry count");
-  std::vector<size_t> at;
+  if (n > kTopicMaxEntries)
+    r.Fail(at, "the index has " + std::to_string(n) + " entries; at most " + std::to_string(kTopicMaxEntries) +
+                   " fit");
+  std::vector<TopicEntry> entries;
   for (int i = 1; i <= n; ++i) {
     TopicEntry e;
-    at.push_back(r.Pos() + 31);
     e.word = r.Counted(30, "the word of entry " + std::to_string(i));
     e.position = r.Int32("the topic position of entry " + std::to_string(i));
-    t.entries.push_back(e);
+    entries.push_back(e);
   }
-  for (size_t i = 0; i < t.entries.size(); ++i) {
-    BlockReader tr(data, fileName, r.Pos());
-    t.entries[i].topic = ReadTopic(tr, t.entries[i].position, t.entries[i].word, at[i]);
-  }
+  return entries;
+}
+
+TopicFileData ReadTopicFile(BlockReader& r) {
+  TopicFileData t;
+  Bytes sig = r.Raw(4, "the kind signature");
+  t.kind = SignatureOf(sig);
+  if (t.kind != kind::Help && t.kind != kind::Hyper)
+    r.Fail(0, "not a help or hypertext file (no \"HLP\" or \"HYP\" signature)");
+  t.entries = ReadTopicIndex(r);
+  for (auto& e : t.entries) e.topic = ReadTopic(r, e.position, e.word);
   return t;
 }
 
@@ -101,4 +104,4 @@ uint8_t DefaultTopicWidth(const std::vector<std::string>& lines) {
   return static_cast<uint8_t>(std::min<size_t>(w, 255));
 }
 
-}  // namespace quill::authoring
+}  // namespace quill

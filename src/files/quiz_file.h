@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "authoring/binary.h"
+#include <optional>
 
-namespace quill::authoring {
+#include "files/block.h"
+
+namespace quill {
 
 constexpr int kQuizMaxPairs = 10;
 constexpr int kTestMaxQuestions = 10;
@@ -42,24 +44,56 @@ struct TestQuestion {
   HintBlock hint;
 };
 
-struct TestData {
+// What a test shows before its first question.
+struct TestHeader {
   std::string title;  // up to 30
   uint8_t marking = 3;
   bool hasHint = false;
   HintBlock hint;
+};
+
+struct TestData : TestHeader {
   std::vector<TestQuestion> questions;  // 1..10
   uint8_t endMarker = 0;  // the byte that ends the list of questions (not 0x51)
   GradeCommentTable comments;
 };
 
+// Values out of their ranges are BadBlock; a block that ends early raises
+// ReadPastEnd (see BlockReader).
+
+// A quiz block, read whole, comments included.
 QuizData ReadQuizBlock(BlockReader& r);
 void WriteQuizBlock(BlockWriter& w, const QuizData& q);
+
+// Reads a test block piece by piece, as a test runs: the header, then one
+// question at a time until the end marker, then the grade comments. Each
+// piece is read only when asked for, so a block cut short after its second
+// question gives two questions before the read of the third fails.
+class TestReader {
+ public:
+  explicit TestReader(BlockReader& r) : r_(r) {}
+  TestHeader ReadHeader();
+  // The next question, or nothing once the marker byte is not a question
+  // marker (that byte is then EndMarker()).
+  std::optional<TestQuestion> NextQuestion();
+  uint8_t EndMarker() const { return endMarker_; }
+  // The comments behind the end marker.
+  GradeCommentTable ReadComments();
+
+ private:
+  BlockReader& r_;
+  int asked_ = 0;
+  uint8_t endMarker_ = 0;
+};
+
+// A whole test block.
 TestData ReadTestBlock(BlockReader& r);
 void WriteTestBlock(BlockWriter& w, const TestData& t);
 
-QuizData ReadQuizFile(const Bytes& data, const std::string& fileName);
-TestData ReadTestFile(const Bytes& data, const std::string& fileName);
+// Whole ".QIZ" and ".TST" files: the signature, then the block.
+QuizData ReadQuizFile(BlockReader& r);
+TestData ReadTestFile(BlockReader& r);
 Bytes QuizFileBytes(const QuizData& q);
 Bytes TestFileBytes(const TestData& t);
 
-}  // namespace quill::authoring
+}  // namespace quill

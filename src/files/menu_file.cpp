@@ -1,16 +1,14 @@
-#include "authoring/menu_file.h"
+#include "files/menu_file.h"
 
-#include "authoring/errors.h"
-
-namespace quill::authoring {
+namespace quill {
 
 MenuData ReadMenuBlock(BlockReader& r) {
   MenuData m;
-  size_t at = r.Pos();
+  int64_t at = r.Pos();
   int count = r.Byte("the item count");
-  if (count > kMenuMaxItems)
-    r.Fail(at, "the menu has " + std::to_string(count) + " items; at most " +
-                   std::to_string(kMenuMaxItems) + " fit");
+  if (count > kMenuMaxChapters)
+    r.Fail(at, "the menu has " + std::to_string(count) + " items; at most " + std::to_string(kMenuMaxChapters) +
+                   " fit");
   m.title = r.Counted(40, "the menu title");
   m.heading1 = r.Counted(40, "the first heading line");
   m.heading2 = r.Counted(40, "the second heading line");
@@ -47,13 +45,16 @@ void WriteMenuBlock(BlockWriter& w, const MenuData& m) {
   }
 }
 
-MenuData ReadMenuFile(const Bytes& data, const std::string& fileName) {
-  return ReadTypedFile(data, fileName, "MNU", "chapter menu",
-                       [](BlockReader& r) { return ReadMenuBlock(r); });
+MenuData ReadMenuFile(BlockReader& r) {
+  r.Signature(kind::Menu, "chapter menu file");
+  return ReadMenuBlock(r);
 }
 
 Bytes MenuFileBytes(const MenuData& m) {
-  return TypedFileBytes("MNU", m, [](BlockWriter& w, const MenuData& d) { WriteMenuBlock(w, d); });
+  BlockWriter w;
+  w.Signature(kind::Menu);
+  WriteMenuBlock(w, m);
+  return std::move(w.Out());
 }
 
-}  // namespace quill::authoring
+}  // namespace quill
