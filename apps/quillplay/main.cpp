@@ -72,18 +72,45 @@ bool IsLessonFileName(const fs::path& path) {
   return false;
 }
 
+// Plays the lesson on an interactive console; `giveBack` hands the terminal
+// or the window back before anything is reported.
+template <typename GiveBack>
+int PlayOn(quill::Console& console, const Options& opt, GiveBack giveBack) {
+  try {
+    quill::Toolkit tk(console);
+    quill::LessonState state(tk, opt.lessonDir);
+    const int code = quill::PlayLesson(state);
+    giveBack();
+    return code;
+  } catch (const quill::RuntimeError& e) {
+    giveBack();
+    ReportRuntimeError(e);
+    return e.code();
+  } catch (const std::exception& e) {
+    giveBack();
+    std::fprintf(stderr, "quillplay: internal error: %s\n", e.what());
+    return kInternalError;
+  }
+}
+
+// The speaker of an interactive host; none (and a message) when the
+// recording cannot be written.
+std::optional<quill::Speaker> MakeSpeaker(const quill::SpeakerOptions& options) {
+  try {
+    return std::optional<quill::Speaker>(std::in_place, options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillplay: --audio-out: %s\n", e.what());
+    return std::nullopt;
+  }
+}
+
 int PlayInTerminal(const Options& opt) {
   if (!quill::StdoutIsTerminal()) {
     std::fputs("quillplay: standard output is not a terminal; use --headless\n", stderr);
     return kUsageError;
   }
-  std::optional<quill::Speaker> speaker;
-  try {
-    speaker.emplace(SpeakerOptionsOf(opt));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillplay: --audio-out: %s\n", e.what());
-    return kUsageError;
-  }
+  std::optional<quill::Speaker> speaker = MakeSpeaker(SpeakerOptionsOf(opt));
+  if (!speaker) return kUsageError;
   std::optional<quill::TerminalConsole> console;
   try {
     console.emplace(quill::TerminalOptions{0, 1, opt.noCommands, opt.blink, &*speaker});
@@ -91,21 +118,7 @@ int PlayInTerminal(const Options& opt) {
     std::fprintf(stderr, "quillplay: cannot use the terminal: %s\n", e.what());
     return kUsageError;
   }
-  try {
-    quill::Toolkit tk(*console);
-    quill::LessonState state(tk, opt.lessonDir);
-    const int code = quill::PlayLesson(state);
-    console->Restore();
-    return code;
-  } catch (const quill::RuntimeError& e) {
-    console->Restore();
-    ReportRuntimeError(e);
-    return e.code();
-  } catch (const std::exception& e) {
-    console->Restore();
-    std::fprintf(stderr, "quillplay: internal error: %s\n", e.what());
-    return kInternalError;
-  }
+  return PlayOn(*console, opt, [&] { console->Restore(); });
 }
 
 // The lesson's name for the window's title: its folder's.
@@ -133,13 +146,8 @@ int PlayInWindow(const Options& opt) {
   }
   quill::SpeakerOptions sopt = SpeakerOptionsOf(opt);
   sopt.sdlSignals = true;  // SDL turns Ctrl-C and SIGTERM into closing the window
-  std::optional<quill::Speaker> speaker;
-  try {
-    speaker.emplace(sopt);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillplay: --audio-out: %s\n", e.what());
-    return kUsageError;
-  }
+  std::optional<quill::Speaker> speaker = MakeSpeaker(sopt);
+  if (!speaker) return kUsageError;
   wopt.title = "quillplay - " + LessonName(opt.lessonDir);
   wopt.blink = opt.blink;
   wopt.noCommands = opt.noCommands;
@@ -151,21 +159,7 @@ int PlayInWindow(const Options& opt) {
     std::fprintf(stderr, "quillplay: --window: %s; play in the terminal instead\n", e.what());
     return kUsageError;
   }
-  try {
-    quill::Toolkit tk(*console);
-    quill::LessonState state(tk, opt.lessonDir);
-    const int code = quill::PlayLesson(state);
-    console->Close();
-    return code;
-  } catch (const quill::RuntimeError& e) {
-    console->Close();
-    ReportRuntimeError(e);
-    return e.code();
-  } catch (const std::exception& e) {
-    console->Close();
-    std::fprintf(stderr, "quillplay: internal error: %s\n", e.what());
-    return kInternalError;
-  }
+  return PlayOn(*console, opt, [&] { console->Close(); });
 }
 
 // An output file that must not replace a lesson file or another of the

@@ -30,6 +30,7 @@
 
 #include "hosts/audio/speaker.h"
 #include "hosts/common/process.h"
+#include "hosts/common/type_ahead.h"
 #include "hosts/terminal/glyphs.h"
 #include "hosts/terminal/input_decoder.h"
 
@@ -45,13 +46,6 @@ constexpr const char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
 // How long the rest of an escape sequence may take before a lone ESC counts
 // as the Esc key.
 constexpr auto kEscapeWait = std::chrono::milliseconds(25);
-// A delay deadline further behind than this (after a wait for a key, a
-// command, a suspension) restarts from now instead of catching up.
-constexpr auto kDeadlineSlack = std::chrono::milliseconds(50);
-// Type-ahead bounds: keys as a generous keyboard buffer; mouse movements
-// beyond a few are dropped so that a moving mouse cannot flood it.
-constexpr size_t kMaxQueued = 256;
-constexpr size_t kMaxMouseQueued = 32;
 
 // --- Signals --------------------------------------------------------------
 // Handlers only write the signal number into a pipe; the console acts on it
@@ -138,10 +132,7 @@ struct TerminalConsole::Impl final : Closable {
 
   InputDecoder decoder{true};
   Clock::time_point escDeadline{};
-  using Queued = InputEvent;
-  std::deque<Queued> queue;
-  size_t mouseQueued = 0;
-  int rightPresses = 0;
+  TypeAhead typeAhead;
 
   // What the screen should show, kept for redraws after a resize or a
   // suspension.
@@ -152,8 +143,7 @@ struct TerminalConsole::Impl final : Closable {
   bool tooSmall = false;
   int cursorMode = -1;  // the curs_set value last given
 
-  Clock::time_point deadline{};
-  bool deadlineStale = true;
+  DelayClock delays;
 
   // Signals seen and not yet acted on.
   int terminateSignal = 0;
@@ -182,14 +172,6 @@ struct TerminalConsole::Impl final : Closable {
   void DrawRow(int row);
   void DrawAll();
   void PlaceCursor();
-  // The lesson's moment for a tone: the deadline its delays keep, or now.
-  Clock::time_point Moment() const {
-    const auto now = Clock::now();
-    return deadlineStale || deadline + kDeadlineSlack < now ? now : deadline;
-  }
-  bool KeyQueued() const {
-    return std::any_of(queue.begin(), queue.end(), [](const Queued& q) { return !q.IsMouse(); });
-  }
 };
 
 // --- Taking over and giving back -------------------------------------------
@@ -461,7 +443,7 @@ void TerminalConsole::Impl::TakeBack() {
   raw();
   noecho();
   nonl();
-  deadlineStale = true;
+  delays.MakeStale();
   Resize();
   if (caps.mouse) MouseTracking(true);
 }
@@ -480,14 +462,8 @@ void TerminalConsole::Impl::Resize() {
 void TerminalConsole::Impl::Deliver() {
   auto& out = decoder.Out();
   for (const DecodedInput& in : out) {
-    if (queue.size() >= kMaxQueued) break;
-    if (in.IsMouse()) {
-      if (in.code == key::RightButton) ++rightPresses;
-      const bool movement = in.code >= key::MouseUp && in.code <= key::MouseRight;
-      if (movement && mouseQueued >= kMaxMouseQueued) continue;
-      ++mouseQueued;
-    }
-    queue.push_back(in);
+    if (typeAhead.Full()) break;
+    typeAhead.Push(in);
   }
   out.clear();
   switch (decoder.TakeControl()) {
@@ -524,7 +500,7 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
       decoder.Feed({}, true);
       Deliver();
     }
-    if (untilInput && !queue.empty()) return;
+    if (untilInput && !typeAhead.Empty()) return;
     if (!first && now >= until) return;
     first = false;
 
@@ -654,41 +630,35 @@ bool TerminalConsole::KeyWaiting() {
   Impl& m = *impl_;
   if (!m.active) return false;
   m.Pump(Clock::now(), false);
-  return m.KeyQueued();
+  return m.typeAhead.KeyWaiting();
 }
 
 InputEvent TerminalConsole::ReadInput() {
   Impl& m = *impl_;
   if (!m.active) return {key::Esc, InputSource::Character};
-  while (m.queue.empty()) {
+  while (m.typeAhead.Empty()) {
     m.Pump(Clock::time_point::max(), true);
-    m.deadlineStale = true;
+    m.delays.MakeStale();
   }
-  Impl::Queued q = m.queue.front();
-  m.queue.pop_front();
-  if (q.IsMouse() && m.mouseQueued > 0) --m.mouseQueued;
-  return q;
+  return m.typeAhead.Pop();
 }
 
 int TerminalConsole::RightPresses() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);
-  return m.rightPresses;
+  return m.typeAhead.RightPresses();
 }
 
 void TerminalConsole::ClearTypeAhead() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);
-  m.queue.clear();
-  m.mouseQueued = 0;
+  m.typeAhead.Clear();
 }
 
 void TerminalConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);
-  m.rightPresses = 0;
-  std::erase_if(m.queue, [](const Impl::Queued& q) { return q.IsMouse(); });
-  m.mouseQueued = 0;
+  m.typeAhead.ResetMouse();
 }
 
 void TerminalConsole::Delay(int ms) {
@@ -698,11 +668,7 @@ void TerminalConsole::Delay(int ms) {
     m.Pump(Clock::now(), false);
     return;
   }
-  auto now = Clock::now();
-  if (m.deadlineStale || m.deadline + kDeadlineSlack < now) m.deadline = now;
-  m.deadlineStale = false;
-  m.deadline += std::chrono::milliseconds(ms);
-  m.Pump(m.deadline, false);
+  m.Pump(m.delays.Next(ms), false);
 }
 
 int64_t TerminalConsole::NowMs() {
@@ -712,7 +678,7 @@ int64_t TerminalConsole::NowMs() {
 
 void TerminalConsole::Tone(int hz) {
   Impl& m = *impl_;
-  if (m.active && m.options.speaker) m.options.speaker->Tone(hz, m.Moment());
+  if (m.active && m.options.speaker) m.options.speaker->Tone(hz, m.delays.Moment());
 }
 
 void TerminalConsole::Bell() {
@@ -736,7 +702,7 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
     return m.terminateSignal != 0;
   };
   RunHostCommand(commandLine, workDir, output, stop);
-  m.deadlineStale = true;
+  m.delays.MakeStale();
   m.Pump(Clock::now(), false);
 }
 

@@ -13,6 +13,7 @@
 #include "hosts/common/process.h"
 #include "hosts/common/quiet_stderr.h"
 #include "hosts/common/sdl_library.h"
+#include "hosts/common/type_ahead.h"
 #include "hosts/window/window_keys.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
@@ -22,11 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// As in the terminal host: a delay deadline further behind than this
-// restarts from now; the type-ahead's bounds.
-constexpr auto kDeadlineSlack = std::chrono::milliseconds(50);
-constexpr size_t kMaxQueued = 256;
-constexpr size_t kMaxMouseQueued = 32;
 // The cursor: the last two of the cell's sixteen pixel rows.
 constexpr int kCursorTop = 14;
 // The bell, as the speaker plays it.
@@ -61,14 +57,11 @@ struct WindowConsole::Impl {
   SDL_Rect dst{0, 0, kWindowPixelsWide, kWindowPixelsHigh};  // the screen in output pixels
   int toneHz = 0;
 
-  std::deque<InputEvent> queue;
-  size_t mouseQueued = 0;
-  int rightPresses = 0;
+  TypeAhead typeAhead;
   int mouseCol = -1;
   int mouseRow = -1;
 
-  Clock::time_point deadline{};
-  bool deadlineStale = true;
+  DelayClock delays;
 
   void Open();
   void Close();
@@ -94,17 +87,10 @@ struct WindowConsole::Impl {
   Clock::time_point UpdateBlink(Clock::time_point now);
 
   // Input.
-  void Queue(uint8_t code, InputSource source);
+  void Queue(uint8_t code, InputSource source) { typeAhead.Push({code, source}); }
   void Handle(const SDL_Event& ev);
   void MouseAt(int x, int y, bool& inside, int& col, int& row) const;
   void Pump(Clock::time_point until, bool untilInput);
-  bool KeyQueued() const {
-    return std::any_of(queue.begin(), queue.end(), [](const InputEvent& q) { return !q.IsMouse(); });
-  }
-  Clock::time_point Moment() const {
-    const auto now = Clock::now();
-    return deadlineStale || deadline + kDeadlineSlack < now ? now : deadline;
-  }
 };
 
 // --- Opening and closing ---------------------------------------------------
@@ -252,17 +238,6 @@ Clock::time_point WindowConsole::Impl::UpdateBlink(Clock::time_point now) {
 
 // --- Input -------------------------------------------------------------------
 
-void WindowConsole::Impl::Queue(uint8_t code, InputSource source) {
-  if (queue.size() >= kMaxQueued) return;
-  if (source == InputSource::Mouse) {
-    if (code == key::RightButton) ++rightPresses;
-    const bool movement = code >= key::MouseUp && code <= key::MouseRight;
-    if (movement && mouseQueued >= kMaxMouseQueued) return;
-    ++mouseQueued;
-  }
-  queue.push_back({code, source});
-}
-
 void WindowConsole::Impl::MouseAt(int x, int y, bool& inside, int& col, int& row) const {
   // Window points to output pixels (they differ on a high-density display).
   int ww = 1, wh = 1, ow = 1, oh = 1;
@@ -338,7 +313,7 @@ void WindowConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
     while (sdl->PollEvent(&ev)) Handle(ev);
     auto now = Clock::now();
     const auto blinkDue = UpdateBlink(now);
-    if (untilInput && !queue.empty()) return;
+    if (untilInput && !typeAhead.Empty()) return;
     if (!first && now >= until) return;
     first = false;
     const auto wake = std::min(until, blinkDue);
@@ -405,41 +380,35 @@ bool WindowConsole::KeyWaiting() {
   Impl& m = *impl_;
   if (!m.open) return false;
   m.Pump(Clock::now(), false);
-  return m.KeyQueued();
+  return m.typeAhead.KeyWaiting();
 }
 
 InputEvent WindowConsole::ReadInput() {
   Impl& m = *impl_;
   if (!m.open) return {key::Esc, InputSource::Character};
-  while (m.queue.empty()) {
+  while (m.typeAhead.Empty()) {
     m.Pump(Clock::time_point::max(), true);
-    m.deadlineStale = true;
+    m.delays.MakeStale();
   }
-  const InputEvent q = m.queue.front();
-  m.queue.pop_front();
-  if (q.IsMouse() && m.mouseQueued > 0) --m.mouseQueued;
-  return q;
+  return m.typeAhead.Pop();
 }
 
 int WindowConsole::RightPresses() {
   Impl& m = *impl_;
   if (m.open) m.Pump(Clock::now(), false);
-  return m.rightPresses;
+  return m.typeAhead.RightPresses();
 }
 
 void WindowConsole::ClearTypeAhead() {
   Impl& m = *impl_;
   if (m.open) m.Pump(Clock::now(), false);
-  m.queue.clear();
-  m.mouseQueued = 0;
+  m.typeAhead.Clear();
 }
 
 void WindowConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.open) m.Pump(Clock::now(), false);
-  m.rightPresses = 0;
-  std::erase_if(m.queue, [](const InputEvent& q) { return q.IsMouse(); });
-  m.mouseQueued = 0;
+  m.typeAhead.ResetMouse();
 }
 
 void WindowConsole::Delay(int ms) {
@@ -449,11 +418,7 @@ void WindowConsole::Delay(int ms) {
     m.Pump(Clock::now(), false);
     return;
   }
-  auto now = Clock::now();
-  if (m.deadlineStale || m.deadline + kDeadlineSlack < now) m.deadline = now;
-  m.deadlineStale = false;
-  m.deadline += std::chrono::milliseconds(ms);
-  m.Pump(m.deadline, false);
+  m.Pump(m.delays.Next(ms), false);
 }
 
 int64_t WindowConsole::NowMs() {
@@ -464,14 +429,14 @@ int64_t WindowConsole::NowMs() {
 void WindowConsole::Tone(int hz) {
   Impl& m = *impl_;
   m.toneHz = hz;
-  if (m.open && m.options.speaker) m.options.speaker->Tone(hz, m.Moment());
+  if (m.open && m.options.speaker) m.options.speaker->Tone(hz, m.delays.Moment());
 }
 
 void WindowConsole::Bell() {
   // A window has no terminal bell: the speaker beeps, unless a tone sounds.
   Impl& m = *impl_;
   if (!m.open || !m.options.speaker || m.toneHz != 0) return;
-  const auto at = m.Moment();
+  const auto at = m.delays.Moment();
   m.options.speaker->Tone(kBellHz, at);
   m.options.speaker->Tone(0, at + kBellLength);
 }
@@ -481,7 +446,7 @@ void WindowConsole::RunCommand(const std::string& commandLine, const std::string
   Impl& m = *impl_;
   if (m.options.noCommands) return;
   RunHostCommand(commandLine, workDir, output);
-  m.deadlineStale = true;
+  m.delays.MakeStale();
   if (m.open) m.Pump(Clock::now(), false);
 }
 
