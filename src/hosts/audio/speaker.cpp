@@ -61,6 +61,11 @@ struct Speaker::Impl {
   SquareWave wave;
   Ns head = 0;                   // the moment of the next sample handed over
   bool anchored = false;
+  // How much later than their moments the device plays the current run of
+  // tones: a tone whose call came too late for its moment starts late but
+  // keeps its length, and so do the tones straight after it.
+  Ns lateBy = 0;
+  int lastHz = 0;  // the tone of the last change queued
   bool opened = false;
   bool stopping = false;
   bool stopped = false;
@@ -198,9 +203,21 @@ void Speaker::Tone(int hz, Clock::time_point at) {
   if (m.recorder) m.recorder->Tone(hz, m.RecordUs(at));
   if (!m.WantsDevice()) return;
   if (m.queue.size() >= kMaxQueued) m.queue.pop_front();
+  Ns t = ToNs(at);
+  if (m.anchored) {
+    // A tone after silence starts as near its moment as it can; within a
+    // run, every change keeps its distance from the one before.
+    if (m.lastHz == 0 && hz != 0) m.lateBy = std::max<Ns>(0, m.head - t);
+    t += m.lateBy;
+    if (t < m.head) {
+      m.lateBy += m.head - t;
+      t = m.head;
+    }
+  }
+  m.lastHz = hz;
   // In order of their moments: a change may be given ahead of time (the end
   // of a bell).
-  const ToneChange change{ToNs(at), hz};
+  const ToneChange change{t, hz};
   auto it = std::upper_bound(m.queue.begin(), m.queue.end(), change,
                              [](const ToneChange& a, const ToneChange& b) { return a.at < b.at; });
   m.queue.insert(it, change);
