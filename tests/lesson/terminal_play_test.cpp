@@ -304,5 +304,25 @@ TEST_F(SoundInTmux, EveryWayOutWithTheSpeakerOpenGivesTheTerminalBack) {
   }
 }
 
+TEST_F(PlayInTmux, WithoutASoundDeviceTheLessonPlaysSilentAndSaysSoOnlyWhenAsked) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#NE", "#X"})}});
+  for (const char* options : {"", "--verbose"}) {
+    SCOPED_TRACE(options);
+    Play(dir, "SDL_AUDIODRIVER=no-such-driver", options);
+    ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 5000)) << tmux_->Capture();
+    tmux_->SendKeys({"Space"});
+    ExpectEndedCleanly(0);
+    const std::string screen = tmux_->Capture();
+    const size_t at = screen.find("quillplay:");
+    if (*options) {
+      ASSERT_NE(at, std::string::npos) << screen;
+      EXPECT_NE(screen.find("quillplay: no sound: "), std::string::npos) << screen;
+      EXPECT_EQ(screen.find("quillplay:", at + 1), std::string::npos) << "one line only:\n" << screen;
+    } else {
+      EXPECT_EQ(at, std::string::npos) << screen;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::test
