@@ -2,10 +2,11 @@
 # every test. Both install what is missing first.
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+REL_BUILD ?= build-release
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-sanitize bench clean
+.PHONY: all deps build release run test test-sanitize bench clean
 
 all: build
 
@@ -17,6 +18,12 @@ $(BUILD)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The player as it is shipped: optimised and statically linked.
+release: deps
+	cmake -S . -B $(REL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_STATIC=ON \
+	  -DQUILL_BENCH=OFF -DQUILL_WERROR=$(WERROR)
+	cmake --build $(REL_BUILD) -j $(JOBS) --target quillplay quillmark
 
 run: build
 	$(BUILD)/quillplay examples/tour
@@ -31,8 +38,9 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
-bench: build
+bench: build release
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@$(BUILD)/bench_startup $(REL_BUILD)/quillplay
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(REL_BUILD)

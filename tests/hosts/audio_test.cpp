@@ -62,7 +62,7 @@ class HeadlessRecording : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = MakeLessonDir({{"$yk.chp", SoundChapter()}});
-    wav_ = dir_ / "out.wav";
+    wav_ = MakeLessonDir({}) / "out.wav";
   }
   ProgramResult Play(const std::string& extra) {
     return RunShellCommand(ShellQuote(QUILLPLAY_BIN) + " --headless --max-time 20000 " + extra + " " +
@@ -95,7 +95,9 @@ TEST_F(HeadlessRecording, EveryToneToTheSampleOnTheVirtualClock) {
     SCOPED_TRACE("tone " + std::to_string(i) + " from " + std::to_string(expected[i].startMs) + " ms");
     EXPECT_EQ(runs[i].start, expected[i].startMs * perMs);
     EXPECT_EQ(runs[i].length, (expected[i].endMs - expected[i].startMs) * perMs);
-    if (expected[i].hz > 0 && runs[i].hz > 0) EXPECT_NEAR(runs[i].hz, expected[i].hz, expected[i].hz * 0.01);
+    if (expected[i].hz > 0 && runs[i].hz > 0) {
+      EXPECT_NEAR(runs[i].hz, expected[i].hz, expected[i].hz * 0.01);
+    }
   }
   // The alert: 800 Hz for 150 ms straight into 600 Hz for 100 ms.
   const EventRun& alert = expected[3 + 40 + 10];
@@ -123,13 +125,16 @@ TEST_F(HeadlessRecording, VolumeScalesTheWave) {
 }
 
 TEST_F(HeadlessRecording, RefusedOutputFiles) {
-  const std::string keys = (dir_ / "keys.txt").string();
-  const std::string out = (dir_ / "run.jsonl").string();
+  const fs::path other = MakeLessonDir({{"OTHER.CHP", "a chapter of another lesson"}});
+  const std::string keys = (other / "keys.txt").string();
+  const std::string out = (other / "run.jsonl").string();
   RunShellCommand("echo '1000 snap' > " + ShellQuote(keys));
   struct Case {
     std::string args, message;
   } cases[] = {
-      {"--audio-out " + ShellQuote((dir_ / "$yk.chp").string()), "is a lesson file"},
+      {"--audio-out " + ShellQuote((dir_ / "$yk.chp").string()), "--audio-out"},
+      {"--audio-out " + ShellQuote((dir_ / "new.wav").string()), "--audio-out"},
+      {"--audio-out " + ShellQuote((other / "OTHER.CHP").string()), "--audio-out"},
       {"--keys " + ShellQuote(keys) + " --audio-out " + ShellQuote(keys), "would write over"},
       {"--out " + ShellQuote(out) + " --audio-out " + ShellQuote(out), "would write over"},
       {"--audio-out /nonexistent-dir/x.wav", "cannot write /nonexistent-dir/x.wav"},
@@ -143,6 +148,8 @@ TEST_F(HeadlessRecording, RefusedOutputFiles) {
   }
   EXPECT_EQ(RunShellCommand("cat " + ShellQuote(keys)).out, "1000 snap\n");
   EXPECT_EQ(fs::file_size(dir_ / "$yk.chp"), SoundChapter().size());
+  EXPECT_FALSE(fs::exists(dir_ / "new.wav"));
+  EXPECT_EQ(fs::file_size(other / "OTHER.CHP"), 27u);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ struct Loaded {
 
 Loaded LoadNow() {
   Loaded l;
+#ifdef QUILL_NO_SDL
+  l.error = "this quillplay is linked statically and cannot load SDL2; the ordinary build can";
+  return l;
+#endif
   void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* e = dlerror();
