@@ -20,8 +20,7 @@ Loaded LoadNow() {
   Loaded l;
 #ifdef QUILL_NO_SDL
   l.error = "this quillplay is linked statically and cannot load SDL2; the ordinary build can";
-  return l;
-#endif
+#else
   void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* e = dlerror();
@@ -39,6 +38,7 @@ Loaded LoadNow() {
   // The handle stays open for the life of the process: SDL's threads and
   // atexit handlers may still run code of it.
   l.ok = true;
+#endif
   return l;
 }
 
