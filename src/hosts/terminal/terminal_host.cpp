@@ -704,8 +704,6 @@ void TerminalConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   }
   m.shown.SetCursor(screen.Cursor());
   m.DrawFrame();
-  // The speaker opens once the first frame is out.
-  if (m.options.speaker) m.options.speaker->Open();
 }
 
 bool TerminalConsole::KeyWaiting() {
@@ -718,6 +716,7 @@ bool TerminalConsole::KeyWaiting() {
 InputEvent TerminalConsole::ReadInput() {
   Impl& m = *impl_;
   if (!m.active) return {key::Esc, InputSource::Character};
+  if (m.options.speaker) m.options.speaker->Open();
   while (m.queue.empty()) {
     m.Pump(Clock::time_point::max(), true);
     m.deadlineStale = true;
@@ -752,6 +751,9 @@ void TerminalConsole::ResetMouse() {
 void TerminalConsole::Delay(int ms) {
   Impl& m = *impl_;
   if (!m.active) return;
+  // The speaker opens when the lesson first waits, off the way to the
+  // first screen.
+  if (m.options.speaker) m.options.speaker->Open();
   if (ms <= 0) {
     m.Pump(Clock::now(), false);
     return;

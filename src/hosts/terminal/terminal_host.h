@@ -22,8 +22,9 @@ struct TerminalOptions {
   int outFd = 1;
   bool noCommands = false;
   BlinkMode blink = BlinkMode::On;
-  // Plays the tones (not owned): opened after the first frame, stopped when
-  // the terminal is given back. Null: tones are silent.
+  // Plays the tones (not owned): opened when the lesson first waits, after
+  // the first frame; stopped when the terminal is given back. Null: tones
+  // are silent.
   Speaker* speaker = nullptr;
 };
 

@@ -373,7 +373,6 @@ void WindowConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   m.DrawCell(col, row);
   m.drawnCursor = {col, row, cur.visible};
   m.Show();
-  if (m.options.speaker) m.options.speaker->Open();
 }
 
 bool WindowConsole::KeyWaiting() {
@@ -386,6 +385,7 @@ bool WindowConsole::KeyWaiting() {
 InputEvent WindowConsole::ReadInput() {
   Impl& m = *impl_;
   if (!m.open) return {key::Esc, InputSource::Character};
+  if (m.options.speaker) m.options.speaker->Open();
   while (m.typeAhead.Empty()) {
     m.Pump(Clock::time_point::max(), true);
     m.delays.MakeStale();
@@ -414,6 +414,8 @@ void WindowConsole::ResetMouse() {
 void WindowConsole::Delay(int ms) {
   Impl& m = *impl_;
   if (!m.open) return;
+  // The speaker opens when the lesson first waits, after the first frame.
+  if (m.options.speaker) m.options.speaker->Open();
   if (ms <= 0) {
     m.Pump(Clock::now(), false);
     return;

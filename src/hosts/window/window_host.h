@@ -25,7 +25,7 @@ struct WindowOptions {
   std::string title;  // the window's title
   BlinkMode blink = BlinkMode::On;
   bool noCommands = false;
-  Speaker* speaker = nullptr;  // not owned; opened after the first frame, stopped on close
+  Speaker* speaker = nullptr;  // not owned; opened when the lesson first waits, stopped on close
 };
 
 // No display, or SDL cannot make a window there.
