@@ -24,7 +24,8 @@ Loaded LoadNow() {
   void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* e = dlerror();
-    l.error = std::string("cannot load ") + kSdlSoname + (e ? std::string(": ") + e : "");
+    l.error = std::string("cannot load ") + kSdlSoname + (e ? std::string(" (") + e + ")" : "") +
+              "; install the Debian package libsdl2-2.0-0";
     return l;
   }
 #define QUILL_SDL_RESOLVE(name)                                                      \

@@ -98,7 +98,7 @@ struct WindowConsole::Impl {
 void WindowConsole::Impl::Open() {
   std::string error;
   sdl = LoadSdl(&error);
-  if (!sdl) throw WindowError(error + "; install the Debian package libsdl2-2.0-0");
+  if (!sdl) throw WindowError(error);
   {
     QuietStderr quiet;
     if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("there is no display: ") + sdl->GetError());
