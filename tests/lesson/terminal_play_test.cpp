@@ -267,6 +267,26 @@ TEST_F(SoundInTmux, TonesSoundAtTheLessonsMomentsForTheirLengths) {
   }
 }
 
+TEST_F(SoundInTmux, AfterASilenceTheDeviceOpensAgainForTheWholeTone) {
+  // A waiting lesson closes the device (it would ask for samples every 2 ms);
+  // the alert after the wait opens a new one (the disk driver starts its file
+  // afresh) and is heard whole.
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#NC", "#D4", "#NC", "#C1,R5", "Alerted twice.", "#W", "#X"})}});
+  PlayWithSound(dir);
+  ASSERT_TRUE(tmux_->WaitForText("Alerted twice.", 10000)) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+  const auto samples = ReadRawSamples(sound_ / "disk.raw");
+  const auto runs = ToneRuns(samples, kSampleRate);
+  ASSERT_EQ(runs.size(), 1u) << Describe(runs, kSampleRate);
+  EXPECT_NEAR(runs[0].LengthMs(kSampleRate), 250.0, 3.0);
+  // Both alerts are in the recording, 4 s apart less the wait's last step.
+  const auto recorded = ToneRuns(ReadWav(sound_ / "out.wav").samples, kSampleRate);
+  ASSERT_EQ(recorded.size(), 2u) << Describe(recorded, kSampleRate);
+  EXPECT_NEAR(recorded[1].StartMs(kSampleRate) - recorded[0].StartMs(kSampleRate), 250.0 + 3900.0, 3.0);
+}
+
 TEST_F(SoundInTmux, EveryWayOutWithTheSpeakerOpenGivesTheTerminalBack) {
   // A cheer sounds while the lesson is ended: by Ctrl-C, a signal, a
   // run-time error, or its own end.

@@ -38,6 +38,10 @@ constexpr Ns kRecordSlackNs = 60'000'000;
 // Tones queued while no device listens (it is still opening): only the
 // newest matter.
 constexpr size_t kMaxQueued = 4096;
+// After this long without a tone the device is closed, so that a waiting
+// lesson costs no CPU (a device asks for samples every 2 ms, silent or
+// not); the next tone opens it again.
+constexpr auto kCloseAfter = std::chrono::seconds(2);
 
 Ns ToNs(Speaker::Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -66,6 +70,9 @@ struct Speaker::Impl {
   // keeps its length, and so do the tones straight after it.
   Ns lateBy = 0;
   int lastHz = 0;  // the tone of the last change queued
+  Clock::time_point lastChange = Clock::now();
+  bool usable = false;  // a device could be opened: it may be opened again
+  bool reopen = false;  // a tone waits for the closed device
   bool opened = false;
   bool stopping = false;
   bool stopped = false;
@@ -85,6 +92,7 @@ struct Speaker::Impl {
 
   void Work();
   void OpenDevice();
+  SDL_AudioDeviceID OpenAudio();
   void Fill(int16_t* out, int n);
   static void Callback(void* self, Uint8* stream, int len) {
     static_cast<Impl*>(self)->Fill(reinterpret_cast<int16_t*>(stream),
@@ -105,6 +113,21 @@ void Speaker::Impl::OpenDevice() {
     status = std::string("no sound: ") + sdl->GetError();
     return;
   }
+  const SDL_AudioDeviceID id = OpenAudio();
+  if (id == 0) {
+    status = std::string("no sound: ") + sdl->GetError();
+    return;
+  }
+  const char* driver = sdl->GetCurrentAudioDriver();
+  status = std::string("sound through SDL's ") + (driver ? driver : "?") + " audio driver, " +
+           std::to_string(kSampleRate) + " Hz, volume " + std::to_string(options.volume);
+  std::lock_guard lock(mu);
+  device = id;
+  usable = true;
+}
+
+SDL_AudioDeviceID Speaker::Impl::OpenAudio() {
+  QuietStderr quiet;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
@@ -113,15 +136,9 @@ void Speaker::Impl::OpenDevice() {
   want.callback = Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    status = std::string("no sound: ") + sdl->GetError();
-    return;
-  }
-  const char* driver = sdl->GetCurrentAudioDriver();
-  status = std::string("sound through SDL's ") + (driver ? driver : "?") + " audio driver, " +
-           std::to_string(kSampleRate) + " Hz, volume " + std::to_string(options.volume);
-  sdl->PauseAudioDevice(device, 0);
+  const SDL_AudioDeviceID id = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id != 0) sdl->PauseAudioDevice(id, 0);
+  return id;
 }
 
 void Speaker::Impl::Work() {
@@ -129,10 +146,31 @@ void Speaker::Impl::Work() {
   else status = "no sound: muted";
   std::unique_lock lock(mu);
   while (!stopping) {
-    wake.wait_for(lock, kRecordEvery);
-    if (recorder && !stopping) {
+    wake.wait_for(lock, kRecordEvery, [this] { return stopping || (reopen && device == 0); });
+    if (stopping) break;
+    if (recorder) {
       recorder->Advance(RecordUs(Clock::now()) - kRecordSlackNs / 1000);
       recorder->Flush();
+    }
+    if (device != 0 && queue.empty() && wave.Tone() == 0 && Clock::now() - lastChange > kCloseAfter) {
+      const SDL_AudioDeviceID id = device;
+      device = 0;
+      lock.unlock();
+      {
+        QuietStderr quiet;
+        sdl->CloseAudioDevice(id);  // waits for the callback to return
+      }
+      lock.lock();
+      // The next device starts a timeline of its own.
+      anchored = false;
+      lateBy = 0;
+    } else if (device == 0 && reopen) {
+      reopen = false;
+      lock.unlock();
+      const SDL_AudioDeviceID id = OpenAudio();
+      lock.lock();
+      device = id;
+      if (id == 0) queue.clear();  // the device is gone: silence, as without one
     }
   }
 }
@@ -143,6 +181,10 @@ void Speaker::Impl::Fill(int16_t* out, int n) {
   std::unique_lock lock(mu);
   if (!anchored || head - ideal > kResyncNs || ideal - head > kResyncNs) {
     head = ideal;
+    // Tones given while the device was starting or resuming play from the
+    // first of them, late but whole.
+    if (!anchored && !queue.empty() && queue.front().at < head && head - queue.front().at < kResyncNs)
+      head = queue.front().at;
     anchored = true;
   } else if (head > ideal) {
     // The device asks ahead of time (a file writer that is faster than
@@ -151,7 +193,9 @@ void Speaker::Impl::Fill(int16_t* out, int n) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(head - ideal));
     lock.lock();
   } else if (ideal - head > kDeadBandNs) {
-    head += (ideal - head - kDeadBandNs) / 8;
+    // Behind: catch up by at most 2 % of a buffer at a time, which no ear
+    // hears in a tone's length.
+    head += std::min((ideal - head - kDeadBandNs) / 8, bufferNs / 50);
   }
   int i = 0;
   while (i < n) {
@@ -198,8 +242,9 @@ void Speaker::Open() {
 
 void Speaker::Tone(int hz, Clock::time_point at) {
   Impl& m = *impl_;
-  std::lock_guard lock(m.mu);
+  std::unique_lock lock(m.mu);
   if (m.stopped) return;
+  m.lastChange = Clock::now();
   if (m.recorder) m.recorder->Tone(hz, m.RecordUs(at));
   if (!m.WantsDevice()) return;
   if (m.queue.size() >= kMaxQueued) m.queue.pop_front();
@@ -221,6 +266,10 @@ void Speaker::Tone(int hz, Clock::time_point at) {
   auto it = std::upper_bound(m.queue.begin(), m.queue.end(), change,
                              [](const ToneChange& a, const ToneChange& b) { return a.at < b.at; });
   m.queue.insert(it, change);
+  if (m.usable && m.device == 0 && !m.reopen) {
+    m.reopen = true;
+    m.wake.notify_all();
+  }
 }
 
 void Speaker::Stop() {
