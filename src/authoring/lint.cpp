@@ -1,8 +1,10 @@
 #include "authoring/lint.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -39,6 +41,10 @@ namespace {
 // The colours that "~N" and "~H" select: the same for every lesson.
 constexpr int kNormalFg = 14, kNormalBg = 1;
 constexpr int kHighlightFg = 15, kHighlightBg = 1;
+
+// What lint keeps of a line: its start (the player keeps far less). Longer
+// lines are counted and scanned whole as they are read, never held whole.
+constexpr size_t kLineLookedAt = 4096;
 
 // Lesson text quoted in a message, for a UTF-8 terminal.
 std::string T(const std::string& cp437) { return Cp437ToUtf8(cp437); }
@@ -78,14 +84,82 @@ class Linter {
   }
 
  private:
-  struct Line {
-    std::string text;
-    size_t number;
-    bool consumed;
-    bool rendered;
-    BlockKind block;
-    Bytes blockBytes;
+  // The text colours as far as the lint can tell them.
+  struct Colours {
+    std::optional<int> fg, bg;
   };
+
+  // A line of a chapter as lint keeps it: its start, and what it needs to
+  // know of the whole line, so that no line, however long, is held whole.
+  struct Line {
+    std::string text;  // its first kLineLookedAt characters
+    size_t length = 0;
+    size_t number = 0;
+    bool consumed = false;
+    bool rendered = false;
+    BlockKind block = BlockKind::None;
+    Bytes blockBytes;  // a compiled chapter's block behind the line
+    // Of the whole line: the bytes compile refuses, a blank, the compiled
+    // reader's end of chapter, and the commas and last byte of a list.
+    bool lineEndByte = false, hardSpace = false, blank = false;
+    bool hashPending = false, hashThenX = false;
+    size_t commas = 0;
+    char last = 0;
+
+    // Takes in the next `n` bytes of the line.
+    void Note(const char* p, size_t n) {
+      if (n == 0) return;
+      if (text.size() < kLineLookedAt) text.append(p, std::min(n, kLineLookedAt - text.size()));
+      length += n;
+      auto has = [&](uint8_t b) { return std::memchr(p, b, n) != nullptr; };
+      lineEndByte = lineEndByte || has(LineEndByte);
+      hardSpace = hardSpace || has(HardSpace);
+      blank = blank || has(' ');
+      commas += static_cast<size_t>(std::count(p, p + n, ','));
+      if (hashPending) hashThenX = p[0] == 'X';
+      hashPending = false;
+      if (const void* h = memrchr(p, '#', n)) {
+        const size_t at = static_cast<size_t>(static_cast<const char*>(h) - p);
+        hashPending = at + 1 == n;
+        hashThenX = !hashPending && p[at + 1] == 'X';
+      }
+      last = p[n - 1];
+    }
+    // As CompiledReaderEnds on the whole line.
+    bool ReaderEnds() const { return !hardSpace && hashThenX; }
+  };
+
+  // The lines of one chapter as they stream by: each is checked once the
+  // lines it may look ahead at have been read (a question's choices, a
+  // typed question's lines), and the labels are known from a first pass.
+  struct Chapter {
+    std::string file;
+    bool compiled = false;
+    bool isFirst = false;
+    std::map<std::string, size_t> lastLabel;  // each label line's last index
+    std::deque<Line> window;
+    size_t first = 0;  // the index of window.front()
+    std::map<int, size_t> asked;
+    std::optional<int> governing;
+    Colours colours;       // as far as the lines so far fix them
+    bool boxOpen = false;  // the lines that follow are a box's, in its pair
+
+    const Line* At(size_t j) const {
+      return j >= first && j - first < window.size() ? &window[j - first] : nullptr;
+    }
+    // A line `label` at index `from` or later.
+    bool HasLabel(const std::string& label, size_t from) const {
+      auto it = lastLabel.find(label);
+      return it != lastLabel.end() && it->second >= from;
+    }
+    void NoteLabel(const std::string& text, size_t index) {
+      if (!text.empty() && text[0] == '@') lastLabel[text] = index;
+    }
+  };
+
+  // The furthest a line looks ahead: a "#QQ" with 255 question lines, its
+  // model answer and its keywords.
+  static constexpr size_t kLookAhead = 258;
 
   void Add(const std::string& file, size_t line, bool error, const std::string& msg) {
     findings_.push_back({file, line, error, msg});
@@ -101,13 +175,25 @@ class Linter {
     return FindLessonFile(dir_, base + ".chp");
   }
 
-  std::optional<Bytes> Load(const fs::path& p) {
+  // Opens a lesson file to be read through a buffer; its refusal becomes
+  // an error finding.
+  std::unique_ptr<ByteFile> Open(const fs::path& p) {
+    auto f = std::make_unique<ByteFile>();
     try {
-      return ReadFileBytes(p);
+      OpenInputFile(p, *f);
+      return f;
     } catch (const AuthoringError& e) {
       Add(Name(p), 0, true, WithoutFile(e.what(), DisplayName(p)));
-      return std::nullopt;
+      return nullptr;
     }
+  }
+
+  // The kind signature of an open file ("" without one); the file stands
+  // behind what was read.
+  static std::string KindOf(ByteFile& f) {
+    f.Seek(0);
+    const Bytes head = f.Read(static_cast<size_t>(std::min<int64_t>(f.Size(), 4)));
+    return SignatureOf(head);
   }
 
   // Runs a reader; its refusal becomes an error finding.
@@ -128,51 +214,147 @@ class Linter {
     const auto id = IdOf(path);
     if (id && !chaptersSeen_.insert(*id).second) return;
     std::string name = Name(path);
-    auto data = Load(path);
-    if (!data) return;
-    std::string sig = SignatureOf(*data);
-    std::vector<Line> lines;
-    bool compiled = sig == "CHP";
-    if (compiled) StaleCompiledForm(path, *data);
-    if (compiled) {
-      CompiledChapterData c;
-      if (!Check(name, 0, [&] { c = ReadCompiledChapter(*data, name); })) return;
-      size_t n = 0;
-      for (auto& l : c.lines) {
-        std::string t = l.text;
-        std::replace(t.begin(), t.end(), static_cast<char>(HardSpace), ' ');
-        bool rendered = false;
-        if (!l.consumed) {
-          char ch = t.empty() ? 0 : t[0];
-          rendered = ch != 0 && ch != '#' && ch != '{' && !IsPageMark(t);
-        }
-        lines.push_back({t, ++n, l.consumed, rendered, l.block, l.blockBytes});
-      }
-      // The rendered flag of consumed lines follows the command before them.
+    auto file = Open(path);
+    if (!file) return;
+    std::string sig;
+    if (!Check(name, 0, [&] { sig = KindOf(*file); })) return;
+    Chapter c;
+    c.file = name;
+    c.compiled = sig == "CHP";
+    c.isFirst = isFirst;
+    if (c.compiled) {
+      StaleCompiledForm(path, *file);
+      // The first pass reads the whole chapter, so that a malformed one is
+      // refused before any of its lines is checked, and notes its labels.
+      BlockReader r(*file, name);
+      size_t index = 0;
+      if (!Check(name, 0, [&] {
+            WalkCompiledChapter(r, kLineLookedAt, [&](BodyLine& l, size_t) { c.NoteLabel(Seen(l.text), index++); });
+          }))
+        return;
       bool pendingRendered = false;
-      for (auto& l : lines)
-        if (l.consumed) l.rendered = pendingRendered;
-        else pendingRendered = ConsumedLinesRendered(l.text);
+      size_t n = 0;
+      Check(name, 0, [&] {
+        WalkCompiledChapter(r, kLineLookedAt, [&](BodyLine& b, size_t blockEnd) {
+          Line l;
+          const std::string seen = Seen(b.text);
+          l.Note(seen.data(), seen.size());
+          l.length = b.end - b.offset - 1;
+          l.number = ++n;
+          l.consumed = b.consumed;
+          l.block = b.block;
+          if (l.consumed) {
+            l.rendered = pendingRendered;
+          } else {
+            const char ch = l.text.empty() ? 0 : l.text[0];
+            l.rendered = ch != 0 && ch != '#' && ch != '{' && !IsPageMark(l.text);
+            pendingRendered = ConsumedLinesRendered(l.text);
+          }
+          if (b.block != BlockKind::None) {
+            r.Seek(static_cast<int64_t>(b.end));
+            l.blockBytes = r.Raw(blockEnd - b.end, "the block");
+          }
+          Feed(c, std::move(l));
+        });
+      });
     } else if (!sig.empty()) {
       Add(name, 0, true, "a \"" + sig + "\" file, not a chapter: the player refuses it");
       return;
     } else {
-      std::vector<std::string> text;
-      Check(name, 0, [&] { text = SplitChapterText(*data, name, false); });
-      for (auto& l : ModelScript(text)) lines.push_back({l.text, l.number, l.consumed, l.rendered, l.block, {}});
+      // The first pass only needs the start of each line.
+      TextFile first;
+      std::string start;
+      size_t index = 0;
+      if (!Check(name, 0, [&] {
+            first.Open(path);
+            while (!first.AtEnd()) {
+              first.ReadLine(kLineLookedAt, start);
+              c.NoteLabel(start, index++);
+            }
+          }))
+        return;
+      Line l;
+      TextLines second(*file);
+      ScriptModel model;
+      Check(name, 0, [&] {
+        while (second.Next(l)) {
+          ScriptLine m = model.Next(l.text);
+          l.number = m.number;
+          l.consumed = m.consumed;
+          l.rendered = m.rendered;
+          l.block = m.block;
+          Feed(c, std::move(l));
+        }
+      });
     }
-    LintLines(name, lines, compiled, isFirst);
+    while (!c.window.empty()) LintFront(c);
   }
 
+  // A compiled line as the player sees it: a hard space is a blank.
+  static std::string Seen(std::string t) {
+    std::replace(t.begin(), t.end(), static_cast<char>(HardSpace), ' ');
+    return t;
+  }
+
+  // The lines of a text chapter from its start, as the player's text reader
+  // takes them: CR LF, LF or CR end a line, a byte 26 ends the text, a final
+  // line end starts no further line.
+  class TextLines {
+   public:
+    explicit TextLines(ByteFile& f) : f_(f) { f_.Seek(0); }
+    bool Next(Line& l) {
+      std::span<const uint8_t> part = f_.Peek();
+      if (part.empty() || part[0] == kEndOfText) return false;
+      l = Line{};
+      for (;;) {
+        part = f_.Peek();
+        if (part.empty()) return true;
+        size_t i = 0;
+        while (i < part.size() && part[i] != '\r' && part[i] != '\n' && part[i] != kEndOfText) ++i;
+        l.Note(reinterpret_cast<const char*>(part.data()), i);
+        f_.Advance(i);
+        if (i == part.size()) continue;
+        const uint8_t end = part[i];
+        if (end == kEndOfText) return true;
+        f_.Advance(1);
+        if (end == '\r') {
+          part = f_.Peek();
+          if (!part.empty() && part[0] == '\n') f_.Advance(1);
+        }
+        return true;
+      }
+    }
+
+   private:
+    ByteFile& f_;
+  };
+
   // A compiled chapter beside its text form is what the player runs: say
-  // when it is not what the text compiles to now.
-  void StaleCompiledForm(const fs::path& bin, const Bytes& data) {
+  // when it is not what the text compiles to now. Compiling holds the text
+  // and its compiled form whole, so a text form beyond kMaxCompared bytes is
+  // not compiled; the compiled one is compared as it is read.
+  static constexpr int64_t kMaxCompared = 16 << 20;
+  void StaleCompiledForm(const fs::path& bin, ByteFile& data) {
     auto chp = FindLessonFile(dir_, bin.stem().string() + ".chp");
     if (!chp) return;
-    auto text = Load(*chp);
-    if (!text) return;
+    auto textFile = Open(*chp);
+    if (!textFile) return;
+    if (textFile->Size() > kMaxCompared) {
+      Add(Name(bin), 0, false,
+          "not compared with " + Name(*chp) + ": it is over " + std::to_string(kMaxCompared >> 20) +
+              " MB, more than lint compiles (the player runs " + Name(bin) + "): compile it again if it has changed");
+      return;
+    }
+    textFile.reset();
+    Bytes text;
     try {
-      if (CompileChapter(*text, Name(*chp), dir_).bytes != data)
+      text = ReadFileBytes(*chp);
+    } catch (const AuthoringError& e) {
+      Add(Name(*chp), 0, true, WithoutFile(e.what(), DisplayName(*chp)));
+      return;
+    }
+    try {
+      if (!SameBytes(CompileChapter(text, Name(*chp), dir_).bytes, data))
         Add(Name(bin), 0, false,
             "not the compiled form of " + Name(*chp) + " as it stands (the player runs " + Name(bin) +
                 "): compile it again");
@@ -181,77 +363,93 @@ class Linter {
     }
   }
 
-  void LintLines(const std::string& file, const std::vector<Line>& lines, bool compiled, bool isFirst) {
-    std::map<int, size_t> asked;
-    std::optional<int> governing;
-    Colours colours;       // as far as the lines so far fix them
-    bool boxOpen = false;  // the lines that follow are a box's, in its pair
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const Line& l = lines[i];
-      const std::string& t = l.text;
-      // The colours carry from one rendered line to the next. A box's lines
-      // start in the box's own pair, and the box gives the old colours back;
-      // any other command may change them.
-      if (!l.rendered) {
-        colours = l.consumed ? Colours{} : BoxColours(t);
-        boxOpen = colours.fg.has_value();
-      } else if (l.consumed) {
-        if (!boxOpen) colours = {};
-      } else if (boxOpen) {
-        colours = {};
-        boxOpen = false;
-      }
-      if (t.size() > static_cast<size_t>(kMaxLineLength))
+  // True when the file holds exactly `bytes`; read through its buffer.
+  static bool SameBytes(const Bytes& bytes, ByteFile& f) {
+    if (f.Size() != static_cast<int64_t>(bytes.size())) return false;
+    f.Seek(0);
+    size_t at = 0;
+    for (std::span<const uint8_t> part = f.Peek(); !part.empty(); part = f.Peek()) {
+      if (!std::equal(part.begin(), part.end(), bytes.begin() + static_cast<long>(at))) return false;
+      at += part.size();
+      f.Advance(part.size());
+    }
+    return true;
+  }
+
+  void Feed(Chapter& c, Line l) {
+    c.window.push_back(std::move(l));
+    while (c.window.size() > kLookAhead) LintFront(c);
+  }
+
+  // Checks the first line of the window and lets it go.
+  void LintFront(Chapter& c) {
+    LintLine(c, c.first);
+    c.window.pop_front();
+    ++c.first;
+  }
+
+  void LintLine(Chapter& c, size_t i) {
+    const std::string& file = c.file;
+    const bool compiled = c.compiled;
+    const Line& l = *c.At(i);
+    const std::string& t = l.text;
+    // The colours carry from one rendered line to the next. A box's lines
+    // start in the box's own pair, and the box gives the old colours back;
+    // any other command may change them.
+    if (!l.rendered) {
+      c.colours = l.consumed ? Colours{} : BoxColours(t);
+      c.boxOpen = c.colours.fg.has_value();
+    } else if (l.consumed) {
+      if (!c.boxOpen) c.colours = {};
+    } else if (c.boxOpen) {
+      c.colours = {};
+      c.boxOpen = false;
+    }
+    if (l.length > static_cast<size_t>(kMaxLineLength))
+      Add(file, l.number, false,
+          "the line has " + std::to_string(l.length) + " characters; the player keeps the first " +
+              std::to_string(kMaxLineLength));
+    if (l.rendered) {
+      CheckHyperwords(file, l);
+      InvisibleText(file, l, c.colours);
+    }
+    if (!compiled) CompilableLine(file, l);
+    if (l.consumed) return;
+    if (!compiled && IsPageMark(t) && t != "%")
+      Add(file, l.number, false,
+          "page mark \"" + T(t) + "\" is not exactly \"%\": going back a page in the text form does not count it");
+    if (t.size() < 2 || t[0] != '#') return;
+    switch (t[1]) {
+      case 'M': MenuLine(file, l, compiled, c.isFirst); break;
+      case 'U':
         Add(file, l.number, false,
-            "the line has " + std::to_string(t.size()) + " characters; the player keeps the first " +
-                std::to_string(kMaxLineLength));
-      if (l.rendered) {
-        CheckHyperwords(file, l);
-        InvisibleText(file, l, colours);
-      }
-      if (!compiled) CompilableLine(file, l);
-      if (l.consumed) continue;
-      if (!compiled && IsPageMark(t) && t != "%")
-        Add(file, l.number, false,
-            "page mark \"" + T(t) + "\" is not exactly \"%\": going back a page in the text form does not count it");
-      if (t.size() < 2 || t[0] != '#') continue;
-      switch (t[1]) {
-        case 'M': MenuLine(file, l, compiled, isFirst); break;
-        case 'U':
-          Add(file, l.number, false,
-              "host command \"" + T(HostCommandLine(std::string_view(t).substr(2))) +
-                  "\": it runs on the reader's machine (only if they agree, or with --allow-commands)");
-          break;
-        case 'W':
-          if (t.find('H', 2) != std::string::npos) Topics(file, l.number, "HLP");  // the HELP button
-          break;
-        case 'G':
-          if (t.size() >= 3 && t[2] == 'T') ScreenLine(file, l);
-          break;
-        case 'Q': QuestionLine(file, lines, i, compiled, asked, governing); break;
-        default: break;
-      }
+            "host command \"" + T(HostCommandLine(std::string_view(t).substr(2))) +
+                "\": it runs on the reader's machine (only if they agree, or with --allow-commands)");
+        break;
+      case 'W':
+        if (t.find('H', 2) != std::string::npos) Topics(file, l.number, "HLP");  // the HELP button
+        break;
+      case 'G':
+        if (t.size() >= 3 && t[2] == 'T') ScreenLine(file, l);
+        break;
+      case 'Q': QuestionLine(c, i); break;
+      default: break;
     }
   }
 
   // What a text chapter holds that its compiled form cannot keep.
   void CompilableLine(const std::string& file, const Line& l) {
     const std::string& t = l.text;
-    if (t.find(static_cast<char>(LineEndByte)) != std::string::npos)
+    if (l.lineEndByte)
       Add(file, l.number, false, "the character 234 (\xCE\xA9) ends a compiled line: compile refuses it");
-    if (t.find(static_cast<char>(HardSpace)) != std::string::npos)
+    if (l.hardSpace)
       Add(file, l.number, false, "the character 156 (\xC2\xA3) reads as a blank in a compiled chapter: compile refuses it");
     bool textEnds = !l.consumed && IsEndCommand(t);
-    if (CompiledReaderEnds(t) && !textEnds && t.find(' ') == std::string::npos)
+    if (l.ReaderEnds() && !textEnds && !l.blank)
       Add(file, l.number, false,
           "the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and it has no blank "
           "for a hard space: compile refuses it");
   }
-
-  // The text colours as far as the lint can tell them.
-  struct Colours {
-    std::optional<int> fg, bg;
-  };
 
   // A "#BN" or "#BO" line that gives its colour pair: the colours its lines
   // start in (foreground modulo 16, background modulo 8, as the player sets
@@ -366,7 +564,7 @@ class Linter {
     } else {
       auto d = TypedFile(file, l.number, BlockFileName(l.text, BlockKind::Menu), "MNU");
       if (!d) return;
-      if (!Check(d->second, 0, [&] { m = ReadWhole(ReadMenuFile, d->first, d->second); })) return;
+      if (!Check(d->name, 0, [&] { m = d->Read(ReadMenuFile); })) return;
     }
     for (size_t k = 0; k < m.items.size(); ++k) {
       const auto& ch = m.items[k].chapter;
@@ -382,46 +580,67 @@ class Linter {
     if (m.frameStyle > 9) Add(file, l.number, false, "menu frame style " + std::to_string(m.frameStyle) + " is not 0 to 9");
   }
 
+  // A typed lesson file, open to be read through its buffer.
+  struct TypedInput {
+    std::unique_ptr<ByteFile> file;
+    std::string name;
+    // Reads it from its start with one of the files layer's readers.
+    template <typename T>
+    T Read(T (*read)(BlockReader&)) {
+      return Friendly([&] {
+        BlockReader r(*file, name);
+        r.Seek(0);
+        return read(r);
+      });
+    }
+  };
+
   // A typed file named by a script line: found blind to case and of the
   // right kind, else an error finding.
-  std::optional<std::pair<Bytes, std::string>> TypedFile(const std::string& file, size_t line,
-                                                          const std::string& wanted, const std::string& kind) {
+  std::optional<TypedInput> TypedFile(const std::string& file, size_t line, const std::string& wanted,
+                                      const std::string& kind) {
     auto p = FindLessonFile(dir_, wanted);
     if (!p) {
       Add(file, line, true, wanted + " is missing");
       return std::nullopt;
     }
-    auto d = Load(*p);
-    if (!d) return std::nullopt;
-    std::string sig = SignatureOf(*d);
+    auto f = Open(*p);
+    if (!f) return std::nullopt;
+    std::string sig;
+    if (!Check(Name(*p), 0, [&] { sig = KindOf(*f); })) return std::nullopt;
     if (sig != kind) {
       Add(file, line, true, Name(*p) + " is not a \"" + kind + "\" file" +
                                 (sig.empty() ? std::string(" (it has no kind signature)") : " (it is \"" + sig + "\")"));
       return std::nullopt;
     }
-    return std::make_pair(std::move(*d), Name(*p));
+    return TypedInput{std::move(f), Name(*p)};
   }
 
-  void QuestionLine(const std::string& file, const std::vector<Line>& lines, size_t i, bool compiled,
-                    std::map<int, size_t>& asked, std::optional<int>& governing) {
-    const Line& l = lines[i];
+  void QuestionLine(Chapter& c, size_t i) {
+    const std::string& file = c.file;
+    const bool compiled = c.compiled;
+    std::map<int, size_t>& asked = c.asked;
+    std::optional<int>& governing = c.governing;
+    const Line& l = *c.At(i);
     if (l.block == BlockKind::Quiz || l.block == BlockKind::Test) {
       bool quiz = l.block == BlockKind::Quiz;
       std::string what = quiz ? "quiz" : "test";
-      Bytes block;
-      size_t start = 0;
+      std::optional<TypedInput> d;
       std::string blockFile = file;
-      if (compiled) {
-        block = l.blockBytes;
-      } else {
-        auto d = TypedFile(file, l.number, BlockFileName(l.text, l.block), quiz ? "QIZ" : "TST");
+      if (!compiled) {
+        d = TypedFile(file, l.number, BlockFileName(l.text, l.block), quiz ? "QIZ" : "TST");
         if (!d) return;
-        block = std::move(d->first);
-        start = 4;
-        blockFile = d->second;
+        blockFile = d->name;
       }
       Check(compiled ? file : blockFile, compiled ? l.number : 0, [&] {
-        BlockReader r(block, compiled ? file : blockFile, start);
+        std::optional<BlockReader> inMemory, inFile;
+        if (compiled) {
+          inMemory.emplace(l.blockBytes, file);
+        } else {
+          inFile.emplace(*d->file, blockFile);
+          inFile->Seek(4);
+        }
+        BlockReader& r = compiled ? *inMemory : *inFile;
         if (quiz) {
           auto q = ReadQuizBlock(r);
           if (q.marking < 1 || q.marking > 3)
@@ -437,7 +656,7 @@ class Linter {
       return;
     }
     if (StartsWith(l.text, "#QQ")) {
-      TypedQuestionLine(file, lines, i);
+      TypedQuestionLine(c, i);
       return;
     }
     if (StartsWith(l.text, "#QT")) {
@@ -448,11 +667,7 @@ class Linter {
     }
     auto b = ParseBranchCommand(l.text);
     if (!b) return;
-    auto find = [&](const std::string& label, size_t from) {
-      for (size_t j = from; j < lines.size(); ++j)
-        if (lines[j].text == label) return true;
-      return false;
-    };
+    auto find = [&](const std::string& label, size_t from) { return c.HasLabel(label, from); };
     if (b->action == 'A') {
       if (b->questionValue < 0 || b->questionValue > kMaxQuestion) {
         Add(file, l.number, true, "question number " + std::to_string(b->questionValue) + " is outside 0 to 9");
@@ -468,9 +683,9 @@ class Linter {
       asked[b->question] = l.number;
       governing = b->question;
       for (int k = 1; k <= b->choices; ++k) {
-        if (i + k < lines.size() && lines[i + k].text.size() > 70)
-          Add(file, lines[i + k].number, false, "the choice has " + std::to_string(lines[i + k].text.size()) +
-                                                    " characters; the player shows the first 70");
+        if (const Line* choice = c.At(i + static_cast<size_t>(k)); choice && choice->length > 70)
+          Add(file, choice->number, false, "the choice has " + std::to_string(choice->length) +
+                                               " characters; the player shows the first 70");
         std::string label = "@" + std::to_string(k);
         if (!find(label, i + 1 + b->choices))
           Add(file, l.number, true, "no label " + label + " after the choices: choice " + std::to_string(k) +
@@ -501,8 +716,9 @@ class Linter {
 
   // "#QQ,R,n" and "#QQ,B,n": the question lines, the model answer and the
   // keyword list must follow.
-  void TypedQuestionLine(const std::string& file, const std::vector<Line>& lines, size_t i) {
-    const Line& l = lines[i];
+  void TypedQuestionLine(const Chapter& c, size_t i) {
+    const std::string& file = c.file;
+    const Line& l = *c.At(i);
     ArgText a{l.text.substr(3)};
     a.StripThroughComma();
     const char form = a.rest.empty() ? '\0' : a.rest[0];
@@ -522,22 +738,23 @@ class Linter {
     }
     const size_t answer = i + static_cast<size_t>(n) + 1;
     const size_t keywords = answer + 1;
-    if (keywords >= lines.size()) {
+    const Line* answerLine = c.At(answer);
+    const Line* list = c.At(keywords);
+    if (!list) {
       Add(file, l.number, true, "the question needs " + std::to_string(n + 2) +
                                     " lines after it (question, model answer, keywords): the chapter ends first");
       return;
     }
-    if (lines[answer].text.size() > 38)
-      Add(file, lines[answer].number, false, "the model answer has " + std::to_string(lines[answer].text.size()) +
-                                                 " characters; the player shows the first 38");
-    const std::string& list = lines[keywords].text;
-    if (list.empty()) {
-      Add(file, lines[keywords].number, false, "the keyword list is empty: every answer is wrong");
+    if (answerLine->length > 38)
+      Add(file, answerLine->number, false, "the model answer has " + std::to_string(answerLine->length) +
+                                               " characters; the player shows the first 38");
+    if (list->length == 0) {
+      Add(file, list->number, false, "the keyword list is empty: every answer is wrong");
       return;
     }
-    size_t count = static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + (list.back() == ',' ? 0 : 1);
+    size_t count = list->commas + (list->last == ',' ? 0 : 1);
     if (count > 5)
-      Add(file, lines[keywords].number, false, std::to_string(count) +
+      Add(file, list->number, false, std::to_string(count) +
                                                    " keywords; the player tests the first 5");
   }
 
@@ -554,9 +771,9 @@ class Linter {
       auto d = TypedFile(file, l.number, wanted, "SCR");
       if (!d) return;
       ScreenLibraryData lib;
-      if (Check(d->second, 0, [&] { lib = ReadWhole(ReadScreenLibrary, d->first, d->second); })) {
+      if (Check(d->name, 0, [&] { lib = d->Read(ReadScreenLibrary); })) {
         library_ = lib;
-        libraryName_ = d->second;
+        libraryName_ = d->name;
         for (const auto& s : lib.screens)
           if (ToUpperText(s.name) != s.name)
             Add(libraryName_, 0, false, "screen name \"" + T(s.name) +
@@ -581,13 +798,13 @@ class Linter {
     topicNames_[kind] = wanted;
     auto d = TypedFile(file, line, wanted, kind);
     if (!d) return nullptr;
-    topicNames_[kind] = d->second;
+    topicNames_[kind] = d->name;
     TopicFileData t;
-    if (!Check(d->second, 0, [&] { t = ReadWhole(ReadTopicFile, d->first, d->second); })) return nullptr;
-    if (t.entries.empty()) Add(d->second, 0, false, "the file has no entries");
+    if (!Check(d->name, 0, [&] { t = d->Read(ReadTopicFile); })) return nullptr;
+    if (t.entries.empty()) Add(d->name, 0, false, "the file has no entries");
     for (const auto& e : t.entries)
       if (e.topic.height > 22 || e.topic.width > 75)
-        Add(d->second, 0, false, "the topic of \"" + T(e.word) + "\" (" + std::to_string(e.topic.height) + " x " +
+        Add(d->name, 0, false, "the topic of \"" + T(e.word) + "\" (" + std::to_string(e.topic.height) + " x " +
                                      std::to_string(e.topic.width) + ") does not fit the screen (22 x 75): the player cuts its window to the screen");
     topics_[kind] = std::move(t);
     return &topics_[kind];

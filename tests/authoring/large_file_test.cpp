@@ -1,6 +1,6 @@
-// quillmark info on chapters far larger than memory, as sparse files: it
-// reads them through a buffer, in order, so its memory does not grow with
-// their size.
+// quillmark info and lint on chapters far larger than memory, as sparse
+// files: they read them through a buffer, in order, so their memory does not
+// grow with their size.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,17 @@ namespace quill::test {
 namespace {
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
+constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr long kMemoryBoundKb = 256 * 1024;
+// How large a chapter lint reads through: a sanitizer build reads a hundred
+// times slower, and a smaller file shows the same.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kLintedSize = 128 * kMiB;
+#else
+constexpr uint64_t kLintedSize = 2 * kGiB;
+#endif
+// What lint's peak memory may grow by from a chapter of 1 MB to the large one.
+constexpr long kGrowthBoundKb = 32 * 1024;
 
 TEST(LargeFiles, InfoDescribesA2GBChapterInLittleMemory) {
   const std::string end(1, static_cast<char>(ShiftByte(LineEndByte)));
@@ -40,6 +50,49 @@ TEST(LargeFiles, InfoDescribesA2GBChapterInLittleMemory) {
     EXPECT_EQ(run.status, 0) << run.err;
     for (const auto& s : c.said) EXPECT_NE(run.out.find(s), std::string::npos) << s << "\n" << run.out;
     EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
+  }
+}
+
+TEST(LargeFiles, LintChecksALargeChapterInMemoryThatDoesNotGrowWithItsSize) {
+  const std::string end(1, static_cast<char>(ShiftByte(LineEndByte)));
+  const std::string small = "#EF\r\n%\r\nhello\r\n#W\r\n#X\r\n";
+  struct Case {
+    const char* name;
+    const char* file;  // the large one
+    std::string head;
+    std::string tail;
+    const char* besideIt;  // a small chapter written beside it, or ""
+    std::string besideBytes;
+    std::string said;  // at the large size; "%" stands for the size
+  };
+  // A line as long as the file between a few ordinary lines, with a question
+  // after it whose labels lie at the end; a compiled chapter beside a text
+  // form too large to compile in memory.
+  const std::vector<Case> cases = {
+      {"text", "$yk.chp", "#EF\r\n%\r\nhello\r\n", "\r\n#QM,A,1,2\r\none\r\ntwo\r\n#W\r\n@1\r\n@2\r\n@C1\r\n#X\r\n", "", "",
+       "$yk.chp:4: warning: the line has"},
+      {"compiled", "$yk.bin", CompileForTest({"#EF", "%", "hello"}), end + EncodeLine("#W") + EncodeLine("#X"), "", "",
+       "$yk.bin:4: warning: the line has"},
+      {"text form of a compiled chapter", "$yk.chp", "#EF\r\nhello\r\n", "\r\n#W\r\n#X\r\n", "$yk.bin",
+       CompileForTest({"#EF", "hello", "#W", "#X"}), "$yk.bin: warning: not compared with $yk.chp: it is over 16 MB"},
+  };
+  for (const Case& c : cases) {
+    long peakKb[2] = {0, 0};
+    for (uint64_t size : {kMiB, kLintedSize}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
+      TempLesson lesson;
+      WriteSparseFile(lesson.Dir() / c.file, c.head, size, c.tail);
+      if (*c.besideIt) lesson.Write(c.besideIt, c.besideBytes);
+      MeasuredRun run = RunMeasured({QUILLMARK_BIN, "lint", lesson.Dir().string()});
+      EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
+      if (size > 16 * kMiB) {
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << c.said << "\n" << run.out;
+      }
+      EXPECT_EQ(run.out.find("no label"), std::string::npos) << run.out;
+      peakKb[size == kMiB ? 0 : 1] = run.peakRssKb;
+    }
+    EXPECT_LT(peakKb[1], peakKb[0] + kGrowthBoundKb) << c.name << ": " << peakKb[0] << " kB for 1 MB, " << peakKb[1]
+                                                    << " kB for " << kLintedSize << " bytes";
   }
 }
 
