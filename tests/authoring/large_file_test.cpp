@@ -16,13 +16,8 @@ namespace {
 constexpr uint64_t kGiB = uint64_t{1} << 30;
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr long kMemoryBoundKb = 256 * 1024;
-// How large a chapter lint reads through: a sanitizer build reads a hundred
-// times slower, and a smaller file shows the same.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kLintedSize = 128 * kMiB;
-#else
-constexpr uint64_t kLintedSize = 2 * kGiB;
-#endif
+// How large a chapter lint reads through.
+constexpr uint64_t kLintedSize = kReadThroughSize;
 // What lint's peak memory may grow by from a chapter of 1 MB to the large one.
 constexpr long kGrowthBoundKb = 32 * 1024;
 

@@ -20,13 +20,8 @@ namespace {
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-// How far a chapter is read through: a sanitizer build reads a hundred times
-// slower, and a smaller file shows the same.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kReadThrough = 128 * kMiB;
-#else
-constexpr uint64_t kReadThrough = 2 * kGiB;
-#endif
+// How far a chapter is read through.
+constexpr uint64_t kReadThrough = kReadThroughSize;
 // What the peak memory may grow by from a chapter of 1 MB to the large one.
 constexpr long kGrowthBoundKb = 32 * 1024;
 // The headless run's status when the key script runs out at a pause.

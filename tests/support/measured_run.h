@@ -10,6 +10,14 @@
 
 namespace quill::test {
 
+// How large a file the large-file tests read through: a sanitizer build
+// reads a hundred times slower, and a smaller file shows the same.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr uint64_t kReadThroughSize = uint64_t{128} << 20;
+#else
+inline constexpr uint64_t kReadThroughSize = uint64_t{2} << 30;
+#endif
+
 struct MeasuredRun {
   int status = -1;  // the exit status; -1 when it did not exit
   std::string out;
