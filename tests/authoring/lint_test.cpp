@@ -187,6 +187,25 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
       {"page mark the text form does not count", {{"CHAP2.chp", "%page 2\n#X\n"}},
        {"CHAP2.chp:1: warning: page mark \"%page 2\" is not exactly \"%\": going back a page in the text form does "
         "not count it"}},
+      // Lines far longer than lint keeps, across the reader's buffer: what
+      // lies beyond their start is still found.
+      {"what compile refuses far into a long line",
+       {{"CHAP2.chp", std::string(70000, 'x') + "\xEA" + std::string(30000, 'y') + "#X\n#X\n"}},
+       {"CHAP2.chp:1: warning: the line has 100003 characters; the player keeps the first 120",
+        "CHAP2.chp:1: warning: the character 234 (\xCE\xA9) ends a compiled line: compile refuses it",
+        "CHAP2.chp:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and "
+        "it has no blank for a hard space: compile refuses it"}},
+      {"keywords far into a long list",
+       {{"CHAP2.chp", "#QQ,R,1\nWhere?\nParis\n" + std::string(70000, 'k') + ",a,b,c,d,e\n#X\n"}},
+       {"CHAP2.chp:4: warning: 6 keywords; the player tests the first 5",
+        "CHAP2.chp:4: warning: the line has 70010 characters; the player keeps the first 120"}},
+      {"labels far behind and far ahead of the jumps",
+       {{"CHAP2.chp", "@Q3\n" + [] {
+           std::string s;
+           for (int k = 0; k < 600; ++k) s += "line\n";
+           return s;
+         }() + "#QM,L,3\n#QM,C,3\n" + std::string(600 * 5, '\n') + "@C3\n#X\n"}},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
