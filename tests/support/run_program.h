@@ -1,0 +1,21 @@
+// Runs a program to its end with a wall-clock limit, for tests that must
+// show a run never hangs: its exit status or the signal that ended it, and
+// what it wrote on standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quill::test {
+
+struct ProgramRun {
+  int status = -1;      // exit status; 128 + N when signal N ended it
+  bool timedOut = false;  // killed at the limit
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] (looked up in PATH) with standard input from /dev/null.
+ProgramRun RunProgram(const std::vector<std::string>& argv, int timeoutMs = 30000);
+
+}  // namespace quill::test
