@@ -13,23 +13,40 @@
 
 namespace {
 
-// Drops the P letters of every line that starts with "#W", so that no pause
-// bar offers PAGEBACK.
+// Rewrites every line that starts with "#W" so that its pause bar does not
+// offer PAGEBACK: layouts 5 to 8 (1 + 2 per N + 1 per H + 4 per P) lose
+// letters until they fall below 5.
 std::string WithoutPageBack(const uint8_t* data, size_t size) {
-  std::string out(reinterpret_cast<const char*>(data), size);
-  bool lineStart = true;
-  bool inPause = false;
-  std::string result;
-  result.reserve(out.size());
-  for (size_t i = 0; i < out.size(); ++i) {
-    const char c = out[i];
-    if (lineStart) inPause = out.compare(i, 2, "#W") == 0;
-    lineStart = c == '\n' || c == '\r';
-    if (lineStart) inPause = false;
-    if (inPause && c == 'P') continue;
-    result += c;
+  const std::string in(reinterpret_cast<const char*>(data), size);
+  std::string out;
+  out.reserve(in.size());
+  size_t pos = 0;
+  while (pos < in.size()) {
+    size_t end = in.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = in.size();
+    std::string line = in.substr(pos, end - pos);
+    if (line.compare(0, 2, "#W") == 0) {
+      auto layout = [&] {
+        int n = 1;
+        for (size_t i = 2; i < line.size(); ++i)
+          n += line[i] == 'N' ? 2 : line[i] == 'H' ? 1 : line[i] == 'P' ? 4 : 0;
+        return n;
+      };
+      while (layout() >= 5 && layout() <= 8) {
+        for (char drop : {'P', 'N', 'H'}) {
+          const size_t at = line.find(drop, 2);
+          if (at != std::string::npos) {
+            line.erase(at, 1);
+            break;
+          }
+        }
+      }
+    }
+    out += line;
+    pos = end;
+    while (pos < in.size() && (in[pos] == '\r' || in[pos] == '\n')) out += in[pos++];
   }
-  return result;
+  return out;
 }
 
 }  // namespace
@@ -60,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PutFile("$yk.bin", compiled.bytes.data(), compiled.bytes.size());
   const std::string asCompiled = Play();
   if (asText != asCompiled) {
-    std::fprintf(stderr, "text form:\n%s\ncompiled form:\n%s\n", asText.c_str(), asCompiled.c_str());
+    size_t at = 0;
+    while (at < asText.size() && at < asCompiled.size() && asText[at] == asCompiled[at]) ++at;
+    const size_t from = asText.rfind('\n', at) == std::string::npos ? 0 : asText.rfind('\n', at) + 1;
+    std::fprintf(stderr, "the two forms differ from byte %zu:\ntext form:     %.300s\ncompiled form: %.300s\n", at,
+                 asText.c_str() + from, asCompiled.c_str() + from);
     __builtin_trap();
   }
   return 0;

@@ -34,7 +34,7 @@ run_one() {
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-logs/$name.log" | grep -o '[0-9]*$')
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$build/fuzz-logs/$name.log" | tail -1)
   printf '%-22s %s  execs %-9s %s\n' "$name" "$([ $rc -eq 0 ] && echo ok || echo FAILED)" "${execs:-?}" "${cov:-}"
-  [ $rc -eq 0 ] || { tail -40 "$build/fuzz-logs/$name.log" >&2; return 1; }
+  [ $rc -eq 0 ] || { tail -25 "$build/fuzz-logs/$name.log" >&2; return 1; }
 }
 
 failed=0
