@@ -1,5 +1,6 @@
 #include "authoring/lint.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "lesson/state.h"
+#include "pause/help.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
 
@@ -39,6 +41,13 @@ std::string T(const std::string& cp437) { return Cp437ToUtf8(cp437); }
 std::string WithoutFile(const std::string& message, const std::string& file) {
   if (message.rfind(file + ": ", 0) == 0) return message.substr(file.size() + 2);
   return message;
+}
+
+// A word with its outer blanks dropped and its letters in upper case.
+std::string LooseWord(const std::string& w) {
+  const size_t first = w.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return ToUpperText(w.substr(first, w.find_last_not_of(' ') - first + 1));
 }
 
 class Linter {
@@ -212,9 +221,19 @@ class Linter {
     for (const auto& w : HyperwordsOf(l.text)) {
       const TopicFileData* hyp = Topics(file, l.number, "HYP");
       if (!hyp) return;
+      // The player's lookup is exact; an entry that differs only in case or
+      // in the blanks around it is named, since that is the usual slip.
       bool found = false;
-      for (const auto& e : hyp->entries) found = found || e.word == w;
-      if (!found) Add(file, l.number, true, "hyperword \"" + T(w) + "\" has no entry in " + topicNames_["HYP"]);
+      const std::string* near = nullptr;
+      for (const auto& e : hyp->entries) {
+        found = found || e.word == w;
+        if (!near && LooseWord(e.word) == LooseWord(w)) near = &e.word;
+      }
+      if (!found)
+        Add(file, l.number, true,
+            "hyperword \"" + T(w) + "\" has no entry in " + topicNames_["HYP"] +
+                (near ? " (the entry \"" + T(*near) + "\" differs in case or blanks: the player's lookup is exact)"
+                      : std::string()));
     }
   }
 
@@ -305,6 +324,10 @@ class Linter {
       });
       return;
     }
+    if (StartsWith(l.text, "#QQ")) {
+      TypedQuestionLine(file, lines, i);
+      return;
+    }
     if (StartsWith(l.text, "#QT")) {
       auto q = ParseQuizCommand(l.text);
       if (q && q->kind != 'Q' && q->kind != 'T')
@@ -341,6 +364,9 @@ class Linter {
           Add(file, l.number, true, "no label " + label + " after the choices: choice " + std::to_string(k) +
                                         " jumps nowhere");
       }
+      const std::string go = "@C" + std::to_string(b->question);
+      if (!find(go, i + 1 + b->choices))
+        Add(file, l.number, false, "no label " + go + " after the choices: a \"#QM,C\" of this question ends the chapter");
       return;
     }
     if (b->action != 'L' && b->action != 'C') {
@@ -359,6 +385,48 @@ class Linter {
       std::string target = (back ? "@Q" : "@C") + std::to_string(*governing);
       if (!find(target, back ? 0 : i + 1)) Add(file, l.number, true, "no label " + target + ": the jump can never find it");
     }
+  }
+
+  // "#QQ,R,n" and "#QQ,B,n": the question lines, the model answer and the
+  // keyword list must follow.
+  void TypedQuestionLine(const std::string& file, const std::vector<Line>& lines, size_t i) {
+    const Line& l = lines[i];
+    ArgText a{l.text.substr(3)};
+    a.StripThroughComma();
+    const char form = a.rest.empty() ? '\0' : a.rest[0];
+    if (form != 'R' && form != 'B') {
+      Add(file, l.number, false, "\"#QQ\" form letter must be R or B: this asks nothing, and the lines after it are "
+                                 "script lines");
+      return;
+    }
+    a.StripThroughComma();
+    int n = FieldValue(a.rest) & 0xFF;
+    if (n == 0 && !a.rest.empty() && a.rest != "0")
+      Add(file, l.number, false, "the line count \"" + T(a.rest) + "\" is not a number: it counts as 0");
+    if (form == 'B' && n > 12) {
+      Add(file, l.number, false, std::to_string(n) + " question lines; the window shows 12 and reads the 13th as the "
+                                 "model answer");
+      n = 12;
+    }
+    const size_t answer = i + static_cast<size_t>(n) + 1;
+    const size_t keywords = answer + 1;
+    if (keywords >= lines.size()) {
+      Add(file, l.number, true, "the question needs " + std::to_string(n + 2) +
+                                    " lines after it (question, model answer, keywords): the chapter ends first");
+      return;
+    }
+    if (lines[answer].text.size() > 38)
+      Add(file, lines[answer].number, false, "the model answer has " + std::to_string(lines[answer].text.size()) +
+                                                 " characters; the player shows the first 38");
+    const std::string& list = lines[keywords].text;
+    if (list.empty()) {
+      Add(file, lines[keywords].number, false, "the keyword list is empty: every answer is wrong");
+      return;
+    }
+    size_t count = static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + (list.back() == ',' ? 0 : 1);
+    if (count > 5)
+      Add(file, lines[keywords].number, false, std::to_string(count) +
+                                                   " keywords; the player tests the first 5");
   }
 
   static bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -393,7 +461,11 @@ class Linter {
   // The help or hypertext file, read and checked once.
   const TopicFileData* Topics(const std::string& file, size_t line, const std::string& kind) {
     if (!topicsTried_.insert(kind).second) return topics_.count(kind) ? &topics_[kind] : nullptr;
-    std::string wanted = std::string(LessonBaseName) + (kind == "HLP" ? ".hlp" : ".hyp");
+    // The player cuts the name to 12 characters.
+    const std::string full = std::string(LessonBaseName) + (kind == "HLP" ? ".hlp" : ".hyp");
+    const std::string wanted = TopicFileName(LessonBaseName, kind == "HLP" ? 1 : 2);
+    if (wanted != full)
+      Add(file, line, true, full + " is longer than 12 characters: the player looks for " + wanted);
     topicNames_[kind] = wanted;
     auto d = TypedFile(file, line, wanted, kind);
     if (!d) return nullptr;
@@ -404,7 +476,7 @@ class Linter {
     for (const auto& e : t.entries)
       if (e.topic.height > 22 || e.topic.width > 75)
         Add(d->second, 0, false, "the topic of \"" + T(e.word) + "\" (" + std::to_string(e.topic.height) + " x " +
-                                     std::to_string(e.topic.width) + ") does not fit the screen (22 x 75)");
+                                     std::to_string(e.topic.width) + ") does not fit the screen (22 x 75): the player cuts its window to the screen");
     topics_[kind] = std::move(t);
     return &topics_[kind];
   }

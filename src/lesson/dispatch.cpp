@@ -9,7 +9,9 @@
 #include "present/erase.h"
 #include "present/text.h"
 #include "present/timing.h"
+#include "quiz/quiz.h"
 #include "screens/library.h"
+#include "screens/pictures.h"
 
 namespace quill {
 namespace {
@@ -24,10 +26,10 @@ using Handler = void (*)(LessonState&);
 void EndChapter(LessonState& s) { s.ChapterDone = true; }
 
 // The handler of each family letter "A".."Z"; a letter with none is ignored,
-// like any family the player does not know. Pictures ("#A") and questions
-// ("#Q") are ignored for now.
+// like any family the player does not know.
 constexpr std::array<Handler, 26> MakeCommandTable() {
   std::array<Handler, 26> t{};
+  t['A' - 'A'] = RunPictureCommand;
   t['B' - 'A'] = BoxCommand;
   t['C' - 'A'] = PlaceCursor;
   t['D' - 'A'] = DelayCommand;
@@ -36,6 +38,7 @@ constexpr std::array<Handler, 26> MakeCommandTable() {
   t['H' - 'A'] = HighlightCommand;
   t['M' - 'A'] = MenuCommand;
   t['N' - 'A'] = SoundCommand;
+  t['Q' - 'A'] = QuestionCommand;
   t['R' - 'A'] = PlaceRow;
   t['S' - 'A'] = ShiftCommand;
   t['T' - 'A'] = ShowTitleBar;

@@ -88,9 +88,17 @@ struct LessonState {
   int16_t MenuChoice = 1;
   MenuRecord ChapterMenu;
 
+  // Questions. BranchQuestion is the question of the last "#QM,A"; it is
+  // kept across chapters.
+  uint8_t BranchQuestion = 0;
+
   // Pauses.
   bool BarDone = false;
   std::string SelectedWord;
+
+  // Quizzes and tests: the twelve comments of the last quiz or test, entries
+  // 1..12 of at most 20 characters; the results screen shows a pair of them.
+  std::array<std::string, 13> GradeComments{};
 };
 
 }  // namespace quill

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/chapter.h"
+#include "pause/help.h"
 
 namespace quill {
 
@@ -199,11 +200,5 @@ void QuitChapter(LessonState& s) {
   s.ChapterDone = true;
   s.BarDone = true;
 }
-
-// The help (kind 1) and hypertext (kind 2) readers plug in here: they show
-// the topic for the help list or for SelectedWord, and set BarDone when their
-// file is missing or of the wrong kind. Until they are written, choosing HELP
-// or a hyperword brings the bar straight back with the same stop lit.
-void OpenTopicFile(LessonState&, int) {}
 
 }  // namespace quill

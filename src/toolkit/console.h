@@ -21,6 +21,27 @@ struct Capabilities {
   bool sound = false;   // tones are audible (timing is kept either way)
 };
 
+// Where an input event came from. The KeyCode alone cannot tell: a typed é
+// and the mouse moving left both give 130, a typed ╚ and the Up key both
+// 200. Line input takes only typed characters; a host sets the source of
+// every event it queues (a character with no code page 437 code is not
+// queued at all).
+enum class InputSource : uint8_t {
+  Character,  // a character typed on the keyboard: its code page 437 code
+              // (Enter 13, Backspace 8, Tab 9 and Esc 27 included)
+  Key,        // an extended key (arrows, Home, F1 ...): scan code + 128
+  Mouse,      // a mouse movement or button: 128..133
+};
+
+// One item of the type-ahead.
+struct InputEvent {
+  uint8_t code = 0;  // the KeyCode
+  InputSource source = InputSource::Character;
+  bool IsMouse() const { return source == InputSource::Mouse; }
+  bool IsCharacter() const { return source == InputSource::Character; }
+  friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
 // Receives the output of a host command, a chunk at a time, as raw bytes.
 using CommandOutput = std::function<void(std::string_view)>;
 
@@ -38,8 +59,14 @@ class Console {
   // True when a keyboard key is waiting in the type-ahead; queued mouse
   // events do not count.
   virtual bool KeyWaiting() = 0;
-  // Waits (sleeping) for the next KeyCode, key or mouse, and returns it.
-  virtual uint8_t ReadKey() = 0;
+  // Waits (sleeping) for the next input event, key or mouse, and returns it
+  // with its source. Every host must tell the sources apart: a character
+  // from the keyboard (UTF-8 or the locale's bytes, mapped to code page
+  // 437), an extended key, a mouse movement or button.
+  virtual InputEvent ReadInput() = 0;
+  // The same, the KeyCode alone: for callers that treat a key and the mouse
+  // alike.
+  uint8_t ReadKey() { return ReadInput().code; }
   // Right-button presses since the last ResetMouse.
   virtual int RightPresses() = 0;
 

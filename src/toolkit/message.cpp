@@ -131,7 +131,9 @@ std::string Toolkit::ReadLineInput(int maxLength) {
   // it, so the positions recorded below are where the echo really goes.
   MessageWrite(std::string_view{});
   for (;;) {
-    const uint8_t k = WaitKeyOrClick();
+    const InputEvent in = WaitInput();
+    if (!in.IsCharacter()) continue;  // extended keys and the mouse type nothing
+    const uint8_t k = in.code;
     if (k == key::Enter) break;
     if (k == key::Backspace) {
       if (line.empty()) continue;
@@ -146,7 +148,7 @@ std::string Toolkit::ReadLineInput(int maxLength) {
       pendingWrap_ = false;
       continue;
     }
-    if (k < 32 || k >= 127) continue;  // controls, extended keys, mouse
+    if (k < 32 || k == 127) continue;  // the other control keys
     if (line.size() >= limit) continue;
     if (pendingWrap_ && screen_.Cursor() == wrapAt_) {
       // The echo wraps; on the last row the window scrolls and every

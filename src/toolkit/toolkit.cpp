@@ -50,9 +50,11 @@ void Toolkit::Flush() {
   screen_.ClearDamage();
 }
 
-uint8_t Toolkit::WaitKeyOrClick() {
+uint8_t Toolkit::WaitKeyOrClick() { return WaitInput().code; }
+
+InputEvent Toolkit::WaitInput() {
   Flush();
-  return console_.ReadKey();
+  return console_.ReadInput();
 }
 
 bool Toolkit::KeyPressed() {

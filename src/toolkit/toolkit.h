@@ -178,12 +178,17 @@ class Toolkit {
   // Clears the window in the message colours and homes the cursor.
   void ClearScreen();
   // Console line input: echo at the cursor in the message colours,
-  // Backspace deletes, Enter ends. At most maxLength characters.
+  // Backspace deletes, Enter ends. At most maxLength characters. Only
+  // characters typed on the keyboard are taken, every code page 437 code
+  // from 32 to 255 but 127; extended keys and the mouse are ignored.
   std::string ReadLineInput(int maxLength = 255);
 
   // --- Input, time and sound ------------------------------------------------
   // Every input check and every wait first shows the screen.
   uint8_t WaitKeyOrClick();
+  // The same, with where the KeyCode came from (keyboard character,
+  // extended key or mouse).
+  InputEvent WaitInput();
   bool KeyPressed();
   void ClearTypeAhead();
   void ResetMouse();

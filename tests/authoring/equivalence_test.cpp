@@ -2,6 +2,7 @@
 // same keys, gives the same screens, sounds and events, step by step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "authoring/authoring_support.h"
@@ -96,8 +97,6 @@ const std::map<std::string, std::string>& BlockFiles() {
       {"MAIN.MNU", S(BuildSample(kMenuSource))},
       {"CHAP1.chp", "Chapter one\n#W\n#X\n"},
       {"CHAP2.chp", "Chapter two\n#W\n#X\n"},
-      {"ANIMALS.QIZ", S(BuildSample(kQuizSource))},
-      {"T1.TST", S(BuildSample(kTestSource))},
   };
   return files;
 }
@@ -118,24 +117,44 @@ TEST(Equivalence, EmbeddedMenuPlaysAlike) {
   }
 }
 
-// Disabled until the player reads quizzes and tests ("#QT") and branching
-// questions ("#QM"): today it ignores those lines, so the compiled form
-// reads the data blocks as script lines. Run it with
-// --gtest_also_run_disabled_tests once they are in.
-TEST(Equivalence, DISABLED_EmbeddedBlocksAndBranchesPlayAlike) {
-  const std::vector<Case> cases = {
-      {"branching questions",
-       "@Q0\nPick a colour\n#QM,A,0,2\nRed\nBlue\n@1\nYou picked red\n#W\n#QM,L,0\n@2\nYou picked blue\n#W\n"
-       "#QM,C,0\n@C0\nAfter the question\n#W\n#X\n",
-       "snap asked\nEnter\nsnap red\nEnter\nsnap again\nSpace\nEnter\nsnap blue\nEnter\nsnap after\nEnter\n"},
-      {"a quiz and a test",
-       "#QT,Q,animals\nBetween\n#W\n#QT,T,T1\nAfter the test\n#W\n#X\n",
-       "snap quiz\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nsnap between\nEnter\nsnap test\nEnter\nEnter\nEnter\n"
-       "Enter\nEnter\nEnter\nEnter\nEnter\nsnap after\nEnter\n"},
+// Quizzes and tests from their files and from the blocks compiled into the
+// chapter, and branches by labels and by the question table.
+TEST(Equivalence, QuizzesTestsAndBranchesPlayAlike) {
+  // The quiz in one-try marking, so that the keys finish it whatever order
+  // its answers are shown in.
+  std::string quiz = S(BuildSample(kQuizSource));
+  quiz[4 + 31] = 3;
+  const std::map<std::string, std::string> files = {
+      {"ANIMALS.QIZ", quiz},
+      {"T1.TST", S(BuildSample(kTestSource))},
   };
-  for (const auto& c : cases) {
+  // Each run reaches the chapter's last page: some screen shows its text.
+  const std::vector<std::pair<Case, std::string>> cases = {
+      {{"branching questions",
+        "@Q0\nPick a colour\n#QM,A,0,2\nRed\nBlue\n@1\nYou picked red\n#W\n#QM,L,0\n@2\nYou picked blue\n#W\n"
+        "#QM,C,0\n@C0\nAfter the question\n#W\n#X\n",
+        "snap asked\nEnter\nsnap red\nEnter\nsnap again\nSpace\nEnter\nsnap blue\nEnter\nsnap after\nEnter\n"},
+       "After the question"},
+      {{"a quiz and a test",
+        "#QT,Q,animals\nBetween\n#W\n#QT,T,T1\nAfter the test\n#W\n#X\n",
+        "snap quiz\nEnter\nEnter\nSpace\nEnter\nEnter\nSpace\nSpace\nEnter\nEnter\nsnap results\nEnter\n"
+        "snap between\nEnter\nsnap test\nEnter\nEnter\nEnter\nEnter\nsnap test-results\nEnter\n"
+        "snap after\nEnter\n"},
+       "After the test"},
+      {{"typed answers",
+        "#QQ,R,1\nCapital of France?\nParis\nparis\n#W\n#QQ,B,2\nAnd of Spain?\nOne word.\nMadrid\nmadrid\n"
+        "After the questions\n#W\n#X\n",
+        "type paris\nEnter\nsnap robot\nEnter\ntype Rome\nEnter\nsnap window\nEnter\nsnap after\nEnter\n"},
+       "After the questions"},
+  };
+  for (const auto& [c, reaches] : cases) {
     SCOPED_TRACE(c.what);
-    ExpectSameRun(PlayBothForms(c.chapter, c.keys, BlockFiles()));
+    Played p = PlayBothForms(c.chapter, c.keys, files);
+    ExpectSameRun(p);
+    const auto snaps = p.text.Snaps();
+    EXPECT_TRUE(std::any_of(snaps.begin(), snaps.end(), [&](const auto& snap) {
+      return ScreenText(snap).find(reaches) != std::string::npos;
+    }));
   }
 }
 

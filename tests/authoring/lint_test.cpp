@@ -7,6 +7,7 @@
 #include "authoring/authoring_support.h"
 #include "authoring/lint.h"
 #include "support/chapter_writer.h"
+#include "support/topic_writer.h"
 
 namespace quill::authoring::test {
 namespace {
@@ -84,10 +85,44 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"chap1.chp:1: error: no label @Q0 in the chapter: the jump can never find it",
         "chap1.chp:3: error: no label @C1 after this line: the jump can never find it"}},
       {"jump to another question than the compiled form",
-       {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n#X\n"}},
+       {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n@C0\n#X\n"}},
        {"chap1.chp:6: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
+      {"branch question without its continuation",
+       {{"chap1.chp", "#QM,A,2,1\nRed\n@1\n#QM,L,2\n@Q2\n#X\n"}},
+       {"chap1.chp:1: warning: no label @C2 after the choices: a \"#QM,C\" of this question ends the chapter"}},
+      {"typed questions",
+       {{"chap1.chp", "#QQ,R,1\nWhere?\nParis\na,b,c,d,e,f\n#QQ,B,13\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n"
+                      "An answer much longer than the thirty-eight shown\n\n#QQ,X,1\n#QQ,R,1 \nx\ny\n#QQ,B,2\nq\n#X\n"}},
+       {"chap1.chp:4: warning: 6 keywords; the player tests the first 5",
+        "chap1.chp:5: warning: 13 question lines; the window shows 12 and reads the 13th as the model answer",
+        "chap1.chp:18: warning: the model answer has 49 characters; the player shows the first 38",
+        "chap1.chp:19: warning: the keyword list is empty: every answer is wrong",
+        "chap1.chp:20: warning: \"#QQ\" form letter must be R or B: this asks nothing, and the lines after it are "
+        "script lines",
+        "chap1.chp:21: warning: the line count \"1 \" is not a number: it counts as 0",
+        "chap1.chp:24: error: the question needs 4 lines after it (question, model answer, keywords): the chapter "
+        "ends first",
+        // The "#X" is read as a line of the question.
+        "chap1.chp:26: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
+        "and it has no blank for a hard space: compile refuses it"}},
       {"hyperword without an entry", {{"CHAP2.chp", "Press |Cursor| now\n#X\n"}},
-       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp"}},
+       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+        "blanks: the player's lookup is exact)"}},
+      {"hyperword like no entry", {{"CHAP2.chp", "Press |pointer| now\n#X\n"}},
+       {"CHAP2.chp:1: error: hyperword \"pointer\" has no entry in $yk.hyp"}},
+      {"hyperword with a blank the entry does not have", {{"CHAP2.chp", "Press |cursor | and | screen|\n#X\n"}},
+       {"CHAP2.chp:1: error: hyperword \"cursor \" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+        "blanks: the player's lookup is exact)",
+        "CHAP2.chp:1: error: hyperword \" screen\" has no entry in $yk.hyp (the entry \"screen\" differs in case or "
+        "blanks: the player's lookup is exact)"}},
+      {"hypertext topic larger than the screen",
+       {{"$yk.hyp", quill::test::TopicFileForTest("HYP", {{"cursor", 23, 10, {"x"}}, {"screen", 5, 76, {"y"}}})}},
+       {"$yk.hyp: warning: the topic of \"cursor\" (23 x 10) does not fit the screen (22 x 75): the player cuts "
+        "its window to the screen",
+        "$yk.hyp: warning: the topic of \"screen\" (5 x 76) does not fit the screen (22 x 75): the player cuts "
+        "its window to the screen"}},
+      {"hypertext index larger than the player's", {{"$yk.hyp", quill::test::TopicFileForTest("HYP", std::vector<quill::test::TestTopic>(201, {"cursor", 1, 5, {"x"}}))}},
+       {"$yk.hyp: error: offset 4: the index has 201 entries; at most 200 fit"}},
       {"no hypertext file", {{"$yk.hyp", ""}}, {"$yk.chp:2: error: $yk.hyp is missing"}},
       {"no help file", {{"$yk.hlp", ""}}, {"$yk.chp:4: error: $yk.hlp is missing"}},
       {"screen key that matches no name", {{"CHAP2.chp", "#GT,ending\n#GT, TITLE\n#GTTITLE\n#X\n"}},

@@ -24,6 +24,25 @@ struct KeyCase {
   std::vector<int> codes;
 };
 
+// A typed é and the mouse moving left are both 130, a typed ╔ and PgUp both
+// 201: the item says where the KeyCode came from.
+TEST(HeadlessKeyScript, ItemsTellTypedCharactersFromKeysAndTheMouse) {
+  using S = InputSource;
+  const std::vector<std::pair<std::string, S>> cases = {
+      {"type \xC3\xA9", S::Character}, {"mouse left", S::Mouse},
+      {"type \xE2\x95\x94", S::Character}, {"PgUp", S::Key},
+      {"Enter", S::Character},         {"Backspace", S::Character},
+      {"F1", S::Key},                  {"click left", S::Mouse},
+      {"click right", S::Mouse},       {"code 130", S::Character},
+  };
+  for (const auto& [line, source] : cases) {
+    SCOPED_TRACE("line: \"" + line + "\"");
+    std::vector<ScriptItem> items = ParseKeyScript(line);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].source, source);
+  }
+}
+
 TEST(HeadlessKeyScript, EachKeyItemGivesItsKeyCodes) {
   const std::vector<KeyCase> cases = {
       {"Enter", {13}},        {"Esc", {27}},          {"Space", {32}},

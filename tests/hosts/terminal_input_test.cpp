@@ -17,7 +17,7 @@ using test::Escaped;
 std::vector<int> Codes(InputDecoder& d, bool mouseToo = true) {
   std::vector<int> v;
   for (const DecodedInput& in : d.Out()) {
-    if (!in.mouse || mouseToo) v.push_back(in.code);
+    if (!in.IsMouse() || mouseToo) v.push_back(in.code);
   }
   d.Out().clear();
   return v;
@@ -143,12 +143,27 @@ TEST(TerminalInput, MouseReports) {
     d.Feed(s.bytes);
     std::vector<int> got;
     for (const DecodedInput& in : d.Out()) {
-      EXPECT_TRUE(in.mouse);
+      EXPECT_TRUE(in.IsMouse());
       got.push_back(in.code);
     }
     d.Out().clear();
     EXPECT_EQ(got, s.codes);
   }
+}
+
+// The same KeyCode from three sources: a typed é and the mouse moving left
+// are both 130, a typed ╚ and the Up key both 200. Line input tells them
+// apart by the source.
+TEST(TerminalInput, TypedCharactersExtendedKeysAndTheMouseAreToldApart) {
+  InputDecoder d(true);
+  d.Feed("\x1b[<35;10;5M");  // sets the mouse position
+  d.Feed("\xc3\xa9\x1b[<35;9;5M\xe2\x95\x9a\x1b[A\r");
+  std::vector<InputEvent> want = {{130, InputSource::Character},
+                                  {key::MouseLeft, InputSource::Mouse},
+                                  {200, InputSource::Character},
+                                  {key::Up, InputSource::Key},
+                                  {key::Enter, InputSource::Character}};
+  EXPECT_EQ(d.Out(), want);
 }
 
 TEST(TerminalInput, CtrlCAndCtrlZAreControlsNotKeys) {

@@ -14,6 +14,7 @@
 #include "lesson/lesson_support.h"
 #include "support/chapter_writer.h"
 #include "support/tmux_session.h"
+#include "support/topic_writer.h"
 
 namespace quill::test {
 namespace {
@@ -99,6 +100,55 @@ TEST_F(PlayInTmux, KeysAndTheMouseThroughALesson) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
+TEST_F(PlayInTmux, HelpListAndHyperwordTopicByKeysAndTheMouse) {
+  auto dir = MakeLessonDir(
+      {{"$yk.chp", TextChapter({"#C5,R6", "A |term| on the page.", "#WH", "#X"})},
+       {"$yk.hlp", TopicFileForTest("HLP", {{"First topic", 1, 30, {"About the first topic"}},
+                                            {"Second topic", 1, 30, {"About the second topic"}}})},
+       {"$yk.hyp", TopicFileForTest("HYP", {{"term", 2, 30, {"A term is a word", "explained here."}}})}});
+  Play(dir);
+  ASSERT_TRUE(tmux_->WaitForText("A term on the page.")) << tmux_->Capture();
+  // Waits (a bounded time) until `text` has left the pane.
+  auto gone = [this](const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (tmux_->Capture().find(text) != std::string::npos && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return tmux_->Capture().find(text) == std::string::npos;
+  };
+  auto keys = [this](std::initializer_list<const char*> names) {
+    for (const char* k : names) {
+      tmux_->SendKeys({k});
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  };
+  // HELP (10), CONTINUE (35), QUIT (60), then the word. Left lights HELP;
+  // Enter shows the list in its box.
+  keys({"Left", "Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("Second topic")) << tmux_->Capture();
+  EXPECT_NE(tmux_->Capture().find("\xE2\x94\x8C"), std::string::npos) << tmux_->Capture();  // ┌
+  // A left click chooses the lit first topic; a right click closes it.
+  tmux_->SendText("\x1b[<0;40;8M\x1b[<0;40;8m");
+  ASSERT_TRUE(tmux_->WaitForText("About the first topic")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Capture().find("Second topic"), std::string::npos) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  tmux_->SendText("\x1b[<2;40;8M\x1b[<2;40;8m");
+  ASSERT_TRUE(gone("About the first")) << tmux_->Capture();
+  EXPECT_NE(Line(6).find("A term on the page."), std::string::npos) << tmux_->Capture();
+
+  // Left from HELP wraps to the word; Enter opens its topic, Enter closes it.
+  keys({"Left", "Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("explained here.")) << tmux_->Capture();
+  EXPECT_NE(tmux_->Capture().find("\xE2\x95\x94"), std::string::npos) << tmux_->Capture();  // ╔
+  keys({"Enter"});
+  ASSERT_TRUE(gone("explained here.")) << tmux_->Capture();
+
+  // Right twice: HELP, then CONTINUE; Enter ends the chapter.
+  keys({"Right", "Right", "Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 3000)) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  ExpectEndedCleanly(0);
+}
+
 TEST_F(PlayInTmux, TheToursMenuByKeysAndByTheMouse) {
   Play(fs::path(QUILL_SOURCE_DIR) / "examples" / "tour");
   ASSERT_TRUE(tmux_->WaitForText("Welcome to the Quillmark tour")) << tmux_->Capture();
@@ -119,12 +169,14 @@ TEST_F(PlayInTmux, TheToursMenuByKeysAndByTheMouse) {
   tmux_->SendText("\x1b[<35;40;12M");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   tmux_->SendText("\x1b[<35;40;13M");
-  ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->WaitForText("►Pictures and big letters")) << tmux_->Capture();
   tmux_->SendText("\x1b[<35;39;13M");
   ASSERT_TRUE(tmux_->WaitForText("►Erasing and screens")) << tmux_->Capture();
-  tmux_->SendText("\x1b[<35;40;13M");
+  tmux_->SendText("\x1b[<35;39;14M");
+  ASSERT_TRUE(tmux_->WaitForText("►Questions and answers")) << tmux_->Capture();
+  tmux_->SendText("\x1b[<35;40;14M");
   ASSERT_TRUE(tmux_->WaitForText("►The end of the tour")) << tmux_->Capture();
-  tmux_->SendText("\x1b[<0;40;13M\x1b[<0;40;13m");
+  tmux_->SendText("\x1b[<0;40;14M\x1b[<0;40;14m");
   ASSERT_TRUE(tmux_->WaitForText("That is the tour")) << tmux_->Capture();
 
   // The chapter ends; the menu comes back on it. Esc lights QUIT, Enter

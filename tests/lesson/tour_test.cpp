@@ -48,7 +48,12 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
       for (const auto& other : fs::directory_iterator(lesson.path()))
         if (other.path().extension() != ".chp") files[other.path().filename().string()] = ReadFile(other.path());
       files["$yk.chp"] = ReadFile(file.path());
-      HeadlessRun run = RunHeadless(MakeLessonDir(files), EnterThrough(60));
+      // A chapter that needs more than Enter (answers to type, a quiz to
+      // finish) has its key script beside it.
+      fs::path keysFile = file.path();
+      keysFile.replace_extension(".keys");
+      const std::string keys = fs::exists(keysFile) ? ReadFile(keysFile) : EnterThrough(60);
+      HeadlessRun run = RunHeadless(MakeLessonDir(files), keys);
       EXPECT_EQ(run.exitCode, 0) << run.stderrText;
       ASSERT_FALSE(run.Snaps().empty());
       for (const auto& snap : run.Snaps()) {

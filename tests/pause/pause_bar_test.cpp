@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/lesson_harness.h"
+#include "support/topic_writer.h"
 
 namespace quill {
 namespace {
@@ -169,27 +170,32 @@ TEST(PauseBar, HighlightWrapsAroundBothWaysThroughTheHyperwords) {
 
 TEST(PauseBar, ChoosingAHyperwordSelectsItAndBringsTheBarBackOnIt) {
   LessonHarness h;
-  h.Keys({key::Right, key::Right, key::Enter, key::Left, key::Left, key::LeftButton});
+  h.lesson.Write("HYPER.hyp", test::TopicFileForTest("HYP", {{"alpha", 1, 10, {"Topic"}}}));
+  // Esc closes alpha's topic.
+  h.Keys({key::Right, key::Right, key::Enter, key::Esc, key::Left, key::Left, key::LeftButton});
   h.RunText({"#C5,R3", "See |alpha| and |beta| here", "#W", "next page", "#X"});
   ASSERT_FALSE(h.ranOutOfKeys);
   EXPECT_EQ(h.s.SelectedWord, "alpha");
-  ASSERT_EQ(h.console.atWait.size(), 6u);
-  // The wait after choosing alpha shows the whole bar again, alpha lit.
-  EXPECT_EQ(LitStop(h.console.atWait[3], kTwoWordStops), 2);
-  EXPECT_EQ(Chars(h.console.atWait[3], 20, 25, 10), kContinue);
-  // A left click on CONTINUE ended the pause; the chapter read on.
-  EXPECT_NE(Row(h.Screen(), 4).find("next page"), std::string::npos) << ScreenDump(h.Screen());
+  ASSERT_EQ(h.console.atWait.size(), 7u);
+  // The wait after alpha's topic shows the whole bar again, alpha lit.
+  EXPECT_EQ(LitStop(h.console.atWait[4], kTwoWordStops), 2);
+  EXPECT_EQ(Chars(h.console.atWait[4], 20, 25, 10), kContinue);
+  // A left click on CONTINUE ended the pause; the chapter read on, from
+  // the top-left corner where closing the topic left the cursor.
+  EXPECT_EQ(Row(h.Screen(), 1).find("next page"), 0u) << ScreenDump(h.Screen());
   EXPECT_EQ(h.s.HyperwordCount, 0);
 }
 
 TEST(PauseBar, HelpBringsTheBarBackWithHelpLit) {
   LessonHarness h;
-  h.Keys({key::Left, key::Enter, key::Right, key::Enter});
+  h.lesson.Write("HELP.hlp", test::TopicFileForTest("HLP", {{"Topic", 1, 10, {"Text"}}}));
+  // Esc leaves the help list.
+  h.Keys({key::Left, key::Enter, key::Esc, key::Right, key::Enter});
   h.RunText({"#HF,1,25,80,25,46", "#WH", "#X"});
   ASSERT_FALSE(h.ranOutOfKeys);
-  ASSERT_EQ(h.console.atWait.size(), 4u);
+  ASSERT_EQ(h.console.atWait.size(), 5u);
   const std::vector<Stop> bar = {{kHelp, 10}, {kContinue, 35}, {kQuit, 60}};
-  ExpectBar(h.console.atWait[2], bar, 0, "after HELP");
+  ExpectBar(h.console.atWait[3], bar, 0, "after HELP");
   ExpectBar(h.Screen(), bar, 1, "after CONTINUE");
   EXPECT_TRUE(h.s.ChapterDone);
 }

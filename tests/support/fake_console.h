@@ -11,6 +11,20 @@
 
 namespace quill::test {
 
+// A key in the fake type-ahead. A bare KeyCode is taken by its range: 128 to
+// 133 the mouse, above that an extended key, below 128 a typed character.
+// Typed() gives a typed character of any code (é is 130, like the mouse
+// moving left).
+struct FakeKey : InputEvent {
+  FakeKey(uint8_t c)  // NOLINT: a KeyCode stands for its usual source
+      : InputEvent{c, c >= 128 && c <= 133 ? InputSource::Mouse
+                      : c > 133            ? InputSource::Key
+                                           : InputSource::Character} {}
+  FakeKey(InputEvent e) : InputEvent(e) {}  // NOLINT
+  operator uint8_t() const { return code; }  // NOLINT
+};
+inline FakeKey Typed(uint8_t c) { return InputEvent{c, InputSource::Character}; }
+
 class FakeConsole : public Console {
  public:
   struct Tone {
@@ -20,7 +34,7 @@ class FakeConsole : public Console {
 
   Capabilities caps{true, 16, true, false};
   int64_t now = 0;
-  std::deque<uint8_t> keys;      // the type-ahead; mouse codes included
+  std::deque<FakeKey> keys;      // the type-ahead; mouse events included
   int rightPresses = 0;
   std::vector<Tone> tones;
   std::vector<int64_t> bells;
@@ -35,13 +49,13 @@ class FakeConsole : public Console {
     shown = screen;
   }
   bool KeyWaiting() override {
-    for (uint8_t k : keys)
-      if (k < 128 || k > 133) return true;
+    for (const FakeKey& k : keys)
+      if (!k.IsMouse()) return true;
     return false;
   }
-  uint8_t ReadKey() override {
+  InputEvent ReadInput() override {
     if (keys.empty()) throw std::runtime_error("FakeConsole: no key left");
-    uint8_t k = keys.front();
+    InputEvent k = keys.front();
     keys.pop_front();
     return k;
   }
@@ -49,9 +63,9 @@ class FakeConsole : public Console {
   void ClearTypeAhead() override { keys.clear(); }
   void ResetMouse() override {
     rightPresses = 0;
-    std::deque<uint8_t> rest;
-    for (uint8_t k : keys)
-      if (k < 128 || k > 133) rest.push_back(k);
+    std::deque<FakeKey> rest;
+    for (const FakeKey& k : keys)
+      if (!k.IsMouse()) rest.push_back(k);
     keys.swap(rest);
   }
   void Delay(int ms) override {

@@ -31,7 +31,7 @@ class ScriptedConsole : public FakeConsole {
   static constexpr int64_t kWhenAsked = -1;
   struct Press {
     int64_t at;  // virtual time, or kWhenAsked: pressed once the player waits
-    uint8_t code;
+    FakeKey code;
   };
   std::deque<Press> presses;
   std::vector<TextScreen> atWait;  // the screen shown at each key wait
@@ -44,7 +44,7 @@ class ScriptedConsole : public FakeConsole {
     Deliver();
     if (onDelay) onDelay(*this, ms);
   }
-  uint8_t ReadKey() override {
+  InputEvent ReadInput() override {
     atWait.push_back(shown);
     if (keys.empty()) {
       if (presses.empty()) throw OutOfKeys{};
@@ -54,7 +54,7 @@ class ScriptedConsole : public FakeConsole {
       keys.push_back(p.code);
     }
     lastKeyAt = now;
-    return FakeConsole::ReadKey();
+    return FakeConsole::ReadInput();
   }
 
  private:
@@ -103,10 +103,15 @@ class LessonHarness {
   }
 
   // Keys pressed one by one as the player asks for them.
-  void Keys(std::initializer_list<uint8_t> codes) {
-    for (uint8_t c : codes) console.presses.push_back({ScriptedConsole::kWhenAsked, c});
+  void Keys(std::initializer_list<FakeKey> codes) {
+    for (const FakeKey& c : codes) console.presses.push_back({ScriptedConsole::kWhenAsked, c});
   }
-  void KeyAt(int64_t at, uint8_t code) { console.presses.push_back({at, code}); }
+  void KeyAt(int64_t at, FakeKey code) { console.presses.push_back({at, code}); }
+  // Each character of `text` typed on the keyboard (bytes in code page 437).
+  void Type(std::string_view text) {
+    for (char c : text)
+      console.presses.push_back({ScriptedConsole::kWhenAsked, Typed(static_cast<uint8_t>(c))});
+  }
 
   // Writes the chapter in text form and runs it.
   void RunText(const std::vector<std::string>& lines) {

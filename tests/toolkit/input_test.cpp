@@ -89,7 +89,8 @@ TEST(ToolkitInputTest, KeysTypeAheadAndMouseGoThroughTheConsole) {
   EXPECT_EQ(tk.RightButtonPresses(), 2);
   tk.ResetMouse();
   EXPECT_EQ(tk.RightButtonPresses(), 0);
-  EXPECT_EQ(con.keys, std::deque<uint8_t>{'a'});
+  ASSERT_EQ(con.keys.size(), 1u);
+  EXPECT_EQ(con.keys.front().code, 'a');
   tk.ClearTypeAhead();
   EXPECT_TRUE(con.keys.empty());
 }

@@ -12,7 +12,7 @@ class MessageTest : public ::testing::Test {
   Toolkit tk{con};
   void SetUp() override { tk.InitScreen(); }
   const TextScreen& S() { return tk.Screen(); }
-  void Keys(std::initializer_list<uint8_t> ks) { con.keys.insert(con.keys.end(), ks); }
+  void Keys(std::initializer_list<FakeKey> ks) { con.keys.insert(con.keys.end(), ks); }
 };
 
 TEST_F(MessageTest, MessageColoursFollowTheColourRule) {
@@ -145,6 +145,16 @@ TEST_F(MessageTest, LineInputEchoesDeletesAndEndsWithEnter) {
   EXPECT_EQ(tk.CursorColumn(), 1);
   EXPECT_EQ(tk.CursorRow(), 19);
   EXPECT_TRUE(con.keys.empty());
+}
+
+// Every code page 437 character the keyboard gives is taken as typed; the
+// mouse moving left (130, like é) and the Up key (200, like ╚) type nothing.
+TEST_F(MessageTest, LineInputTakesEveryTypedCharacterAndNoMouseEvent) {
+  tk.MoveCursor(1, 3);
+  Keys({Typed(130), key::MouseLeft, Typed(129), Typed(164), Typed(156), key::Up, Typed(200),
+        Typed(255), Typed(127), Typed(1), key::Enter});
+  EXPECT_EQ(tk.ReadLineInput(), "\x82\x81\xA4\x9C\xC8\xFF");  // é ü ñ £ ╚ and no-break space
+  EXPECT_EQ(RowText(S(), 3, 1, 7), "\x82\x81\xA4\x9C\xC8\xFF ");
 }
 
 TEST_F(MessageTest, LineInputEdgeCases) {

@@ -12,7 +12,7 @@
 namespace quill {
 namespace {
 
-bool IsMouseCode(uint8_t code) { return code >= key::MouseUp && code <= key::LeftButton; }
+bool IsMouse(const InputEvent& e) { return e.IsMouse(); }
 
 // a + b for b >= 0, held at the largest value instead of wrapping, so that a
 // huge wait or max-time cannot turn the clock back.
@@ -47,7 +47,7 @@ void HeadlessConsole::Take(const ScriptItem& item) {
 }
 
 void HeadlessConsole::PushKey(const ScriptItem& item) {
-  typeAhead_.push_back(item.code);
+  typeAhead_.push_back({item.code, item.source});
   if (item.rightClick) ++rightPresses_;
 }
 
@@ -119,7 +119,7 @@ void HeadlessConsole::Stop(const std::string& label) {
 bool HeadlessConsole::KeyWaiting() {
   BeginCheck();
   return std::any_of(typeAhead_.begin(), typeAhead_.end(),
-                     [](uint8_t code) { return !IsMouseCode(code); });
+                     [](const InputEvent& e) { return !e.IsMouse(); });
 }
 
 int HeadlessConsole::RightPresses() {
@@ -127,7 +127,7 @@ int HeadlessConsole::RightPresses() {
   return rightPresses_;
 }
 
-uint8_t HeadlessConsole::ReadKey() {
+InputEvent HeadlessConsole::ReadInput() {
   BeginCheck();
   while (typeAhead_.empty()) {
     if (next_ >= items_.size()) Stop("end-of-input");
@@ -149,9 +149,9 @@ uint8_t HeadlessConsole::ReadKey() {
     if (item.kind == ScriptItem::Kind::End) Stop("end-of-input");
     Deliver(now_, true);
   }
-  uint8_t code = typeAhead_.front();
+  InputEvent event = typeAhead_.front();
   typeAhead_.pop_front();
-  return code;
+  return event;
 }
 
 // Both first let in the timed keys already due, so that a key pressed
@@ -164,7 +164,7 @@ void HeadlessConsole::ClearTypeAhead() {
 void HeadlessConsole::ResetMouse() {
   Deliver(now_, false);
   rightPresses_ = 0;
-  std::erase_if(typeAhead_, IsMouseCode);
+  std::erase_if(typeAhead_, IsMouse);
 }
 
 // --- Time, sound, commands ----------------------------------------------------

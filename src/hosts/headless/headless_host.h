@@ -41,7 +41,7 @@ class HeadlessConsole : public Console {
   Capabilities Caps() const override;
   void Present(const TextScreen& screen, uint32_t damagedRows) override;
   bool KeyWaiting() override;
-  uint8_t ReadKey() override;
+  InputEvent ReadInput() override;
   int RightPresses() override;
   void ClearTypeAhead() override;
   void ResetMouse() override;
@@ -85,7 +85,7 @@ class HeadlessConsole : public Console {
   uint64_t check_ = 0;       // number of the current input check
   uint64_t keyTakenCheck_ = 0;  // check at (or after) which the last key was taken
   TextScreen shown_;
-  std::deque<uint8_t> typeAhead_;
+  std::deque<InputEvent> typeAhead_;
   int rightPresses_ = 0;
   int toneHz_ = 0;
   bool finished_ = false;

@@ -121,10 +121,11 @@ class Parser {
     items_.push_back(std::move(item));
   }
 
-  void PushKey(uint8_t code, int lineNo, bool rightClick = false) {
+  void PushKey(uint8_t code, InputSource source, int lineNo, bool rightClick = false) {
     ScriptItem item;
     item.kind = ScriptItem::Kind::Key;
     item.code = code;
+    item.source = source;
     item.rightClick = rightClick;
     Push(std::move(item), lineNo);
   }
@@ -149,7 +150,7 @@ class Parser {
         std::optional<uint8_t> code =
             c == U'\t' ? std::optional<uint8_t>(key::Tab) : UnicodeToCp437(c);
         if (!code) Fail(lineNo, "the character " + Describe(c) + " has no code page 437 code");
-        PushKey(*code, lineNo);
+        PushKey(*code, InputSource::Character, lineNo);
       }
       return;
     }
@@ -157,7 +158,7 @@ class Parser {
     if (SameWord(word, "code")) {
       auto n = ParseCount(rest, 255);
       if (!n) Fail(lineNo, "\"code\" needs a KeyCode from 0 to 255, not \"" + std::string(rest) + "\"");
-      PushKey(static_cast<uint8_t>(*n), lineNo);
+      PushKey(static_cast<uint8_t>(*n), InputSource::Character, lineNo);
       return;
     }
     if (SameWord(word, "wait")) {
@@ -183,18 +184,21 @@ class Parser {
                                                        {"left", key::MouseLeft},
                                                        {"right", key::MouseRight}}};
       for (const NamedKey& m : kMoves) {
-        if (SameWord(rest, m.name)) return PushKey(m.code, lineNo);
+        if (SameWord(rest, m.name)) return PushKey(m.code, InputSource::Mouse, lineNo);
       }
       Fail(lineNo, "\"mouse\" needs up, down, left or right, not \"" + std::string(rest) + "\"");
     }
     if (SameWord(word, "click")) {
-      if (SameWord(rest, "left")) return PushKey(key::LeftButton, lineNo);
-      if (SameWord(rest, "right")) return PushKey(key::RightButton, lineNo, true);
+      if (SameWord(rest, "left")) return PushKey(key::LeftButton, InputSource::Mouse, lineNo);
+      if (SameWord(rest, "right")) return PushKey(key::RightButton, InputSource::Mouse, lineNo, true);
       Fail(lineNo, "\"click\" needs left or right, not \"" + std::string(rest) + "\"");
     }
     if (rest.empty()) {
       for (const NamedKey& k : kKeyNames) {
-        if (SameWord(word, k.name)) return PushKey(k.code, lineNo);
+        // The names below 128 are keys that type a character (Enter,
+        // Space ...); the others are extended keys.
+        if (SameWord(word, k.name))
+          return PushKey(k.code, k.code < 128 ? InputSource::Character : InputSource::Key, lineNo);
       }
     }
     Fail(lineNo, "\"" + std::string(line) +

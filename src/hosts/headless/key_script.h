@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/console.h"
+
 namespace quill {
 
 // A key script that cannot be loaded: the message names the line and what is
@@ -26,6 +28,7 @@ struct ScriptItem {
   };
   Kind kind = Kind::Key;
   uint8_t code = 0;       // Key: the KeyCode
+  InputSource source = InputSource::Character;  // Key: typed, extended key or mouse
   bool rightClick = false;  // Key: also counts as a right-button press
   bool timed = false;     // a wait stands before it
   int64_t waitMs = 0;     // timed: ms after the previous item was taken

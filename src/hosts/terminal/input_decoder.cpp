@@ -78,12 +78,12 @@ void InputDecoder::MouseReport(int button, int col, int row, bool press) {
         } else {
           code = dx < 0 ? key::MouseLeft : key::MouseRight;
         }
-        out_.push_back({code, true});
+        out_.push_back({code, InputSource::Mouse});
       }
     }
   } else if (press) {
-    if ((button & 3) == 0) out_.push_back({key::LeftButton, true});
-    if ((button & 3) == 2) out_.push_back({key::RightButton, true});
+    if ((button & 3) == 0) out_.push_back({key::LeftButton, InputSource::Mouse});
+    if ((button & 3) == 2) out_.push_back({key::RightButton, InputSource::Mouse});
   }
   mouseCol_ = col;
   mouseRow_ = row;
@@ -94,7 +94,7 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t i, size_t& used, bool final
   auto at = [&](size_t k) { return static_cast<unsigned char>(buf_[k]); };
   if (i + 1 >= n) {
     if (!final) return Step::Incomplete;
-    Key(key::Esc);
+    Char(key::Esc);
     used = 1;
     return Step::Done;
   }
@@ -103,7 +103,7 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t i, size_t& used, bool final
     size_t j = i + 2;
     if (j >= n) {
       if (!final) return Step::Incomplete;
-      Key(key::Esc);  // Esc, then '[' on its own
+      Char(key::Esc);  // Esc, then '[' on its own
       used = 1;
       return Step::Done;
     }
@@ -186,16 +186,16 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t i, size_t& used, bool final
     while (k < n && IsParam(at(k))) ++k;
     if (k >= n) {
       if (!final) return Step::Incomplete;
-      Key(key::Esc);
+      Char(key::Esc);
       used = 1;
       return Step::Done;
     }
     used = k - i + 1;
     unsigned char f = at(k);
     if (f == 'M') {
-      Key(key::Enter);  // the keypad's Enter
+      Char(key::Enter);  // the keypad's Enter
     } else if (f >= 'p' && f <= 'y') {
-      Key(static_cast<uint8_t>('0' + (f - 'p')));  // keypad digits
+      Char(static_cast<uint8_t>('0' + (f - 'p')));  // keypad digits
     } else {
       int code = LetterKey(static_cast<char>(f));
       if (code >= 0) Key(static_cast<uint8_t>(code));
@@ -204,7 +204,7 @@ InputDecoder::Step InputDecoder::DecodeEscape(size_t i, size_t& used, bool final
   }
   // ESC followed by anything else: the Esc key, then that byte on its own
   // (this is also what Alt with a key sends; nothing typed is lost).
-  Key(key::Esc);
+  Char(key::Esc);
   used = 1;
   return Step::Done;
 }
@@ -241,7 +241,7 @@ InputDecoder::Step InputDecoder::DecodeUtf8(size_t i, size_t& used, bool final) 
     cp = (cp << 6) | (c & 0x3F);
   }
   used = len;
-  if (auto code = UnicodeToCp437(cp)) Key(*code);
+  if (auto code = UnicodeToCp437(cp)) Char(*code);
   return Step::Done;
 }
 
@@ -260,7 +260,7 @@ void InputDecoder::Feed(std::string_view bytes, bool final) {
         // A single-byte locale: the byte's character, if the code page has it.
         wint_t wc = btowc(c);
         if (wc != WEOF) {
-          if (auto code = UnicodeToCp437(static_cast<char32_t>(wc))) Key(*code);
+          if (auto code = UnicodeToCp437(static_cast<char32_t>(wc))) Char(*code);
         }
       }
     } else if (c == 3) {
@@ -270,11 +270,11 @@ void InputDecoder::Feed(std::string_view bytes, bool final) {
     } else if (c == 26) {
       control_ = Control::Suspend;
     } else if (c == '\r' || c == '\n') {
-      Key(key::Enter);
+      Char(key::Enter);
     } else if (c == 0x7F || c == 0x08) {
-      Key(key::Backspace);
+      Char(key::Backspace);
     } else if (c != 0) {
-      Key(c);  // printable characters, Tab and the other control keys
+      Char(c);  // printable characters, Tab and the other control keys
     }
     i += used;
   }

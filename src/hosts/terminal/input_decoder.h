@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/console.h"
+
 namespace quill {
 
-struct DecodedInput {
-  uint8_t code = 0;
-  bool mouse = false;  // a mouse movement or button, not a keyboard key
-};
+using DecodedInput = InputEvent;
 
 class InputDecoder {
  public:
@@ -51,7 +50,9 @@ class InputDecoder {
   // Decodes the item at the front of buf_ starting at `i`; sets `used`.
   Step DecodeEscape(size_t i, size_t& used, bool final);
   Step DecodeUtf8(size_t i, size_t& used, bool final);
-  void Key(uint8_t code) { out_.push_back({code, false}); }
+  // A typed character (control keys included) and an extended key.
+  void Char(uint8_t code) { out_.push_back({code, InputSource::Character}); }
+  void Key(uint8_t code) { out_.push_back({code, InputSource::Key}); }
   void MouseReport(int button, int col, int row, bool press);
 
   bool utf8_;

@@ -137,10 +137,7 @@ struct TerminalConsole::Impl final : Closable {
 
   InputDecoder decoder{true};
   Clock::time_point escDeadline{};
-  struct Queued {
-    uint8_t code;
-    bool mouse;
-  };
+  using Queued = InputEvent;
   std::deque<Queued> queue;
   size_t mouseQueued = 0;
   int rightPresses = 0;
@@ -185,7 +182,7 @@ struct TerminalConsole::Impl final : Closable {
   void DrawAll();
   void PlaceCursor();
   bool KeyQueued() const {
-    return std::any_of(queue.begin(), queue.end(), [](const Queued& q) { return !q.mouse; });
+    return std::any_of(queue.begin(), queue.end(), [](const Queued& q) { return !q.IsMouse(); });
   }
 };
 
@@ -473,13 +470,13 @@ void TerminalConsole::Impl::Deliver() {
   auto& out = decoder.Out();
   for (const DecodedInput& in : out) {
     if (queue.size() >= kMaxQueued) break;
-    if (in.mouse) {
+    if (in.IsMouse()) {
       if (in.code == key::RightButton) ++rightPresses;
       const bool movement = in.code >= key::MouseUp && in.code <= key::MouseRight;
       if (movement && mouseQueued >= kMaxMouseQueued) continue;
       ++mouseQueued;
     }
-    queue.push_back({in.code, in.mouse});
+    queue.push_back(in);
   }
   out.clear();
   switch (decoder.TakeControl()) {
@@ -647,17 +644,17 @@ bool TerminalConsole::KeyWaiting() {
   return m.KeyQueued();
 }
 
-uint8_t TerminalConsole::ReadKey() {
+InputEvent TerminalConsole::ReadInput() {
   Impl& m = *impl_;
-  if (!m.active) return key::Esc;
+  if (!m.active) return {key::Esc, InputSource::Character};
   while (m.queue.empty()) {
     m.Pump(Clock::time_point::max(), true);
     m.deadlineStale = true;
   }
   Impl::Queued q = m.queue.front();
   m.queue.pop_front();
-  if (q.mouse && m.mouseQueued > 0) --m.mouseQueued;
-  return q.code;
+  if (q.IsMouse() && m.mouseQueued > 0) --m.mouseQueued;
+  return q;
 }
 
 int TerminalConsole::RightPresses() {
@@ -677,7 +674,7 @@ void TerminalConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);
   m.rightPresses = 0;
-  std::erase_if(m.queue, [](const Impl::Queued& q) { return q.mouse; });
+  std::erase_if(m.queue, [](const Impl::Queued& q) { return q.IsMouse(); });
   m.mouseQueued = 0;
 }
 

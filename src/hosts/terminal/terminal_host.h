@@ -33,7 +33,7 @@ class TerminalConsole : public Console {
   Capabilities Caps() const override;
   void Present(const TextScreen& screen, uint32_t damagedRows) override;
   bool KeyWaiting() override;
-  uint8_t ReadKey() override;
+  InputEvent ReadInput() override;
   int RightPresses() override;
   void ClearTypeAhead() override;
   void ResetMouse() override;

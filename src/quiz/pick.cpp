@@ -1,0 +1,103 @@
+// The highlight that the quiz, the test and the branching question move
+// over their labels, the choice layout they share, and the shuffles.
+#include <algorithm>
+
+#include "quiz/quiz.h"
+
+namespace quill {
+
+namespace {
+
+enum class Step { None, Back, Forward, Choose };
+
+// What an input does to the highlight. The mouse codes count only from the
+// mouse and the arrows only as extended keys, so a typed é (130, like the
+// mouse moving left) or ╚ (200, like Up) moves nothing.
+Step StepOf(const InputEvent& in) {
+  switch (in.source) {
+    case InputSource::Mouse:
+      switch (in.code) {
+        case key::MouseUp:
+        case key::MouseLeft: return Step::Back;
+        case key::MouseDown:
+        case key::MouseRight: return Step::Forward;
+        case key::LeftButton: return Step::Choose;
+        default: return Step::None;
+      }
+    case InputSource::Key:
+      switch (in.code) {
+        case key::Left:
+        case key::Up: return Step::Back;
+        case key::Right:
+        case key::Down: return Step::Forward;
+        default: return Step::None;
+      }
+    case InputSource::Character:
+      if (in.code == key::Space) return Step::Forward;
+      if (in.code == key::Enter) return Step::Choose;
+      return Step::None;
+  }
+  return Step::None;
+}
+
+}  // namespace
+
+int PickMarker(LessonState& s, const MarkerList& markers, int fg, int bg, int start) {
+  Toolkit& tk = s.tk;
+  const int count = static_cast<int>(markers.size());
+  if (count == 0) return 0;
+  int current = std::clamp(start, 1, count);
+  auto show = [&](int i, int f, int b) {
+    const Marker& m = markers[i - 1];
+    tk.PutText(m.col, m.row, f, b, m.label);
+  };
+  for (int i = 1; i <= count; ++i) show(i, fg, bg);
+  show(current, kPickFg, kPickBg);
+  for (;;) {
+    tk.ClearTypeAhead();
+    const Step step = StepOf(tk.WaitInput());
+    if (step == Step::Choose) return current;
+    if (step == Step::None) continue;
+    show(current, fg, bg);
+    if (step == Step::Back) {
+      current = current == 1 ? count : current - 1;
+    } else {
+      current = current == count ? 1 : current + 1;
+    }
+    show(current, kPickFg, kPickBg);
+  }
+}
+
+ChoiceRows ChoiceLayout(int count) {
+  if (count >= 6) return {16, 1};
+  if (count >= 4) return {17, 1};
+  return {16, 2};
+}
+
+uint64_t ShuffleGenerator::Next() {
+  // SplitMix64: every seed, 0 included, gives a full-period sequence.
+  uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+int ShuffleGenerator::Below(int n) {
+  // n + 1 outcomes; the bias of the modulo is below 2^-58 for these sizes.
+  return static_cast<int>(Next() % static_cast<uint64_t>(n + 1));
+}
+
+std::vector<int> ShuffleOrder(LessonState& s, int n) {
+  ShuffleGenerator gen(static_cast<uint64_t>(s.tk.NowMs()));
+  std::vector<int> order;
+  std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
+  while (static_cast<int>(order.size()) < n) {
+    const int k = gen.Below(n);
+    if (k == 0 || taken[static_cast<size_t>(k)]) continue;
+    taken[static_cast<size_t>(k)] = true;
+    order.push_back(k);
+  }
+  return order;
+}
+
+}  // namespace quill
