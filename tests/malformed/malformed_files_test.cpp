@@ -41,7 +41,15 @@ struct Case {
   // The run-time error the run stops with; 0 when the lesson plays to its
   // end (or to the end of the keys).
   int runtimeError = 0;
+  // The keys that reach the damaged part ("" when the lesson reaches it by
+  // itself); the walk follows them.
+  std::string keys;
 };
+
+// Keys that choose HELP on a bar of HELP, CONTINUE and QUIT, then the first
+// topic; and the first hyperword of a bar of CONTINUE and QUIT.
+constexpr const char* kFirstHelpTopic = "Left\nEnter\nEnter\n";
+constexpr const char* kFirstHyperword = "Right\nRight\nEnter\n";
 
 // Every fixture folder has a row here (a test checks that none is left out).
 const std::vector<Case> kCases = {
@@ -57,20 +65,20 @@ const std::vector<Case> kCases = {
     {"chp-binary-bytes", ""},
     {"chp-long-lines", ""},
     {"chp-menu-signature", kBadFormat},
-    {"hlp-topic-outside", ""},
-    {"hlp-topic-without-end", ""},
-    {"hyp-line-too-long", ""},
+    {"hlp-topic-outside", "", 100, kFirstHelpTopic},
+    {"hlp-topic-without-end", "", 100, kFirstHelpTopic},
+    {"hyp-line-too-long", kBadFormat, 0, kFirstHyperword},
     {"mnu-cut", "", 100},
     {"mnu-shorter-than-signature", "", 100},
     {"mnu-title-length-over", kBadFormat},
     {"mnu-too-many-items", kBadFormat},
     {"mnu-wrong-kind", kBadFormat},
-    {"qiz-cut", ""},
-    {"qiz-pairs-over-ten", ""},
+    {"qiz-cut", "", 100},
+    {"qiz-pairs-over-ten", kBadFormat},
     {"scr-name-length-over", kBadFormat},
     {"scr-too-many-names", kBadFormat},
     {"scr-unit-missing", "", 100},
-    {"tst-choices-over-six", ""},
+    {"tst-choices-over-six", kBadFormat},
     {"tst-no-questions", ""},
 };
 
@@ -145,11 +153,13 @@ TEST(MalformedFiles, ThePlayerShowsTheMessageOrStopsWithTheRuntimeError) {
     const fs::path dir = CopyOf(c.name);
     const auto before = Contents(dir);
     const fs::path work = dir.parent_path();
-    std::ofstream(work / "walk.keys") << kWalkKeys;
+    std::ofstream(work / "early.keys") << c.keys;
+    std::ofstream(work / "walk.keys") << c.keys << kWalkKeys;
 
-    // The first five seconds, no keys: the message stands on the screen.
-    ProgramRun early = RunProgram({QUILLPLAY_BIN, "--headless", "--no-commands", "--max-time", "5000",
-                                   "--out", (work / "early.jsonl").string(), dir.string()});
+    // The first five seconds: the message stands on the screen.
+    ProgramRun early = RunProgram({QUILLPLAY_BIN, "--headless", "--no-commands", "--keys",
+                                   (work / "early.keys").string(), "--max-time", "5000", "--out",
+                                   (work / "early.jsonl").string(), dir.string()});
     ASSERT_FALSE(early.timedOut) << Describe(early);
     if (!c.message.empty()) {
       EXPECT_EQ(early.status, 124) << Describe(early);
