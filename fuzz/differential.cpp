@@ -9,6 +9,7 @@
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
 #include "files/menu_file.h"
+#include "files/quiz_file.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -62,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   menu.items = {{"First", "A"}, {"Second", "B"}};
   const quill::Bytes menuBytes = quill::MenuFileBytes(menu);
   PutFile("FUZZ.MNU", menuBytes.data(), menuBytes.size());
+  quill::QuizData quiz;
+  quiz.title = "Quiz";
+  quiz.pairs = {{"Dog", "Woof"}, {"Cat", "Miaow"}};
+  const quill::Bytes quizBytes = quill::QuizFileBytes(quiz);
+  PutFile("FUZZ.QIZ", quizBytes.data(), quizBytes.size());
+  quill::TestData test;
+  test.title = "Test";
+  test.questions = {{{"2 + 2 ="}, {"4", "5"}}, {{"#Uecho"}, {"#X", "#W"}}};
+  const quill::Bytes testBytes = quill::TestFileBytes(test);
+  PutFile("FUZZ.TST", testBytes.data(), testBytes.size());
   PutFile("A.chp", "Chapter A\n#W\n#X\n");
   PutFile("B.chp", "Chapter B\n#X\n");
 
