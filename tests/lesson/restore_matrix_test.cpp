@@ -29,13 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Every mode the player changes, as tmux sees the pane: mouse reporting
 // (any, SGR, standard, button), alternate screen, cursor shown, keypad
 // (cursor, application), autowrap. As a shell leaves it: "0000 0 1 00 1".
@@ -141,20 +134,24 @@ TEST_P(RestoreMatrix, TheTerminalIsAsBefore) {
                              "/after; exec sleep 60";
   TmuxSession t(80, 25);
   ASSERT_TRUE(t.Start(script));
-  if (!sc.shownFirst.empty()) ASSERT_TRUE(t.WaitForText(sc.shownFirst, 8000)) << t.Capture();
-  if (sc.act) sc.act(t, std::atoi(ReadFile(work / "pid").c_str()));
+  if (!sc.shownFirst.empty()) {
+    ASSERT_TRUE(t.WaitForText(sc.shownFirst, 8000)) << t.Capture();
+  }
+  if (sc.act) sc.act(t, std::atoi(ReadFileText(work / "pid").c_str()));
 
   ASSERT_TRUE(t.WaitForText("play-exit=" + std::to_string(sc.status), 8000)) << t.Capture();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (ReadFile(work / "after").empty() && std::chrono::steady_clock::now() < end)
+  while (ReadFileText(work / "after").empty() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(ReadFile(work / "before"), ReadFile(work / "after"));
+  EXPECT_EQ(ReadFileText(work / "before"), ReadFileText(work / "after"));
   EXPECT_EQ(Modes(t), kShellModes);
-  if (sc.commands) EXPECT_TRUE(fs::exists(work / "ran")) << "the host command did not run";
+  if (sc.commands) {
+    EXPECT_TRUE(fs::exists(work / "ran")) << "the host command did not run";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RestoreMatrix, ::testing::ValuesIn(Scenarios()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 // Ctrl-Z under a shell with job control: while the player is stopped the
 // shell has its terminal as before; fg takes it back and redraws the page,
@@ -181,7 +178,7 @@ TEST(RestoreMatrixJobControl, CtrlZAndFg) {
   // (The text waited for is not in the typed line, which the shell echoes.)
   run("stty -a | tail -n +2 > " + w + "/during; echo saved-$((40+2))");
   ASSERT_TRUE(t.WaitForText("saved-42"));
-  EXPECT_EQ(ReadFile(work / "before"), ReadFile(work / "during"));
+  EXPECT_EQ(ReadFileText(work / "before"), ReadFileText(work / "during"));
 
   run("clear; fg; echo fg-status-$((0+$?))x");
   ASSERT_TRUE(t.WaitForText("Waiting for a key.", 8000)) << t.Capture();
@@ -190,7 +187,7 @@ TEST(RestoreMatrixJobControl, CtrlZAndFg) {
   ASSERT_TRUE(t.WaitForText("fg-status-0x")) << t.Capture();
   run("stty -a | tail -n +2 > " + w + "/after; echo after-$((40+2))");
   ASSERT_TRUE(t.WaitForText("after-42"));
-  EXPECT_EQ(ReadFile(work / "before"), ReadFile(work / "after"));
+  EXPECT_EQ(ReadFileText(work / "before"), ReadFileText(work / "after"));
   EXPECT_EQ(Modes(t), kShellModes);
 }
 

@@ -81,18 +81,16 @@ TEST(FileAccess, ThePlayerWritesNothingButItsOutFile) {
                                  (work / "walk.keys").string(), "--out", outFile, lesson.string()});
     ASSERT_FALSE(run.timedOut);
     EXPECT_LT(run.status, 128) << run.err;
-    std::ifstream t(traceFile);
-    std::stringstream trace;
-    trace << t.rdbuf();
-    ASSERT_NE(trace.str(), "") << "strace wrote no trace";
-    EXPECT_NE(trace.str().find(lesson.string()), std::string::npos) << "the trace shows no read of the lesson";
+    const std::string trace = ReadFileText(traceFile);
+    ASSERT_NE(trace, "") << "strace wrote no trace";
+    EXPECT_NE(trace.find(lesson.string()), std::string::npos) << "the trace shows no read of the lesson";
     bool outSeen = false;
-    for (const auto& [path, line] : Writes(trace.str())) {
+    for (const auto& [path, line] : Writes(trace)) {
       EXPECT_EQ(path, outFile) << line;
       outSeen = outSeen || path == outFile;
     }
     // The one write the run makes is seen, so the trace is read right.
-    EXPECT_TRUE(outSeen) << trace.str();
+    EXPECT_TRUE(outSeen) << trace;
     fs::remove_all(lesson);
     ++traced;
   }

@@ -82,20 +82,13 @@ const std::vector<Case> kCases = {
     {"tst-no-questions", ""},
 };
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 // Name, size, time and bytes of every entry of a folder.
 std::map<std::string, std::string> Contents(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {
     std::string& v = out[e.path().filename().string()];
     if (e.is_regular_file()) {
-      v = std::to_string(e.last_write_time().time_since_epoch().count()) + ":" + ReadAll(e.path());
+      v = std::to_string(e.last_write_time().time_since_epoch().count()) + ":" + ReadFileText(e.path());
     } else {
       v = "not a regular file";
     }
@@ -163,7 +156,7 @@ TEST(MalformedFiles, ThePlayerShowsTheMessageOrStopsWithTheRuntimeError) {
     ASSERT_FALSE(early.timedOut) << Describe(early);
     if (!c.message.empty()) {
       EXPECT_EQ(early.status, 124) << Describe(early);
-      EXPECT_EQ(FirstRow(Events(ReadAll(work / "early.jsonl")), "max-time"), c.message);
+      EXPECT_EQ(FirstRow(Events(ReadFileText(work / "early.jsonl")), "max-time"), c.message);
     }
 
     // The whole lesson, walked through with keys.
@@ -180,7 +173,7 @@ TEST(MalformedFiles, ThePlayerShowsTheMessageOrStopsWithTheRuntimeError) {
       EXPECT_EQ(walk.err, "");
     }
     // Every run ends with its exit event.
-    const auto events = Events(ReadAll(work / "walk.jsonl"));
+    const auto events = Events(ReadFileText(work / "walk.jsonl"));
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().value("event", ""), "exit");
 

@@ -8,6 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+
 extern char** environ;
 
 namespace quill::test {
@@ -81,6 +84,13 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
   waitpid(pid, &st, 0);
   run.status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
   return run;
+}
+
+std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
 }
 
 }  // namespace quill::test

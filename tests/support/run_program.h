@@ -3,6 +3,7 @@
 // what it wrote on standard output and standard error.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,8 @@ struct ProgramRun {
 
 // Runs argv[0] (looked up in PATH) with standard input from /dev/null.
 ProgramRun RunProgram(const std::vector<std::string>& argv, int timeoutMs = 30000);
+
+// The bytes of a file ("" when it cannot be read).
+std::string ReadFileText(const std::filesystem::path& path);
 
 }  // namespace quill::test
