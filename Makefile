@@ -2,6 +2,7 @@
 # every test. Both install what is missing first.
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+REL_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 # fuzz-short: runs of each target (CI); fuzz-campaign: seconds per target.
 FUZZ_RUNS ?= 5000
@@ -9,7 +10,7 @@ FUZZ_TIME ?= 300
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
+.PHONY: all deps build release run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
 
 all: build
 
@@ -21,6 +22,12 @@ $(BUILD)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The player as it is shipped: optimised and statically linked.
+release: deps
+	cmake -S . -B $(REL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_STATIC=ON \
+	  -DQUILL_BENCH=OFF -DQUILL_WERROR=$(WERROR)
+	cmake --build $(REL_BUILD) -j $(JOBS) --target quillplay quillmark
 
 run: build
 	$(BUILD)/quillplay examples/tour
@@ -35,8 +42,9 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
-bench: build
+bench: build release
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@$(BUILD)/bench_startup $(REL_BUILD)/quillplay
 
 # The libFuzzer targets of fuzz/, built with clang under ASan and UBSan.
 fuzz: deps
@@ -51,4 +59,4 @@ fuzz-campaign: fuzz
 	fuzz/run.sh $(FUZZ_BUILD) seconds $(FUZZ_TIME)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(REL_BUILD) $(FUZZ_BUILD)

@@ -280,12 +280,14 @@ Spawner& Helper() {
   return spawner;
 }
 
-// The real binary played headless through the whole tour, every page read
-// by a scripted key: wall time and the binary's peak resident memory.
+// The real binary played headless through the tour's first chapter and its
+// chapter menu to the end, every page read by a scripted key (End, which a
+// pause bar ignores and the menu takes to QUIT, then Enter): wall time and
+// the binary's peak resident memory.
 void BM_BinaryTour(benchmark::State& st) {
   const std::string tour = std::string(QUILL_SOURCE_DIR) + "/examples/tour";
   std::string enters;
-  for (int i = 0; i < 40; ++i) enters += "Enter\n";
+  for (int i = 0; i < 40; ++i) enters += "End\nEnter\n";
   const auto dir = test::MakeLessonDir({{"keys.txt", enters}});
   const std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--keys",
                                          (dir / "keys.txt").string(), "--out", "/dev/null", tour};

@@ -1,5 +1,6 @@
 // Figures of the terminal host on a pseudo-terminal: CPU used while waiting,
-// drift of runs of short delays, and bytes written for screen changes.
+// drift of runs of short delays, and bytes written for screen changes beside
+// a reference encoder's.
 // A plain program: it prints what it measured.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,8 +10,18 @@
 #include <cstdlib>
 #include <string>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+
 #include "hosts/terminal/terminal_host.h"
+#include "reference_encoder.h"
+#include "support/emulated_terminal.h"
+#include "support/headless_run.h"
+#include "support/escaped.h"
 #include "support/pty_terminal.h"
+#include "toolkit/cp437.h"
 
 namespace {
 
@@ -57,9 +68,14 @@ size_t BytesFor(PtyTerminal& pty, TerminalConsole& console, TextScreen& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("TERM", "xterm-256color", 0);
+  setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  // --quick: shorter waits; --show: the bytes of both encoders for each case.
+  bool quick = false, show = false;
+  for (int i = 1; i < argc; ++i) {
+    quick = quick || std::string(argv[i]) == "--quick";
+    show = show || std::string(argv[i]) == "--show";
+  }
   const int waitMs = quick ? 2000 : 10000;
 
   PtyTerminal pty;
@@ -110,21 +126,86 @@ int main(int argc, char** argv) {
                 100.0 * (ms - 1000.0) / 1000.0);
   }
 
-  std::printf("Bytes written to the terminal:\n");
-  Fill(screen, 'A', 0x1E);
-  std::printf("  every cell changed (chars and colours): %zu bytes\n", BytesFor(pty, console, screen));
+  std::printf("Bytes written to the terminal (xterm-256color, 80 x 25), beside a reference encoder:\n");
+  std::printf("  %-38s %9s %9s %6s\n", "what", "quillplay", "reference", "ratio");
+  quill::bench::ReferenceEncoder reference;
+  quill::test::EmulatedTerminal check(quill::kScreenRows, quill::kScreenCols);
+  bool referenceRight = true;
+  // Both encoders go through the same frames; `what` empty: a set-up frame.
+  auto frame = [&](const char* what, const TextScreen& next) {
+    for (int r = 1; r <= quill::kScreenRows; ++r)
+      for (int c = 1; c <= quill::kScreenCols; ++c) screen.Set(c, r, next.At(c, r));
+    screen.SetCursor(next.Cursor());
+    const size_t ours = BytesFor(pty, console, screen);
+    const std::string ref = reference.Frame(screen);
+    if (show && what && *what) {
+      std::string o = pty.Output();
+      std::fprintf(stderr, "%s\n  ours      %s\n  reference %s\n", what,
+                   quill::test::Escaped(o.substr(o.size() - ours)).c_str(),
+                   quill::test::Escaped(ref).c_str());
+    }
+    check.Feed(ref);
+    for (int r = 1; r <= quill::kScreenRows; ++r)
+      for (int c = 1; c <= quill::kScreenCols; ++c) {
+        char32_t want = quill::Cp437ToUnicode(screen.At(c, r).ch);
+        if (check.At(r - 1, c - 1).ch != (want ? want : U' ')) referenceRight = false;
+      }
+    if (what && *what) {
+      std::printf("  %-38s %9zu %9zu %6.2f\n", what, ours, ref.size(),
+                  ref.empty() ? 0.0 : static_cast<double>(ours) / static_cast<double>(ref.size()));
+    }
+    return std::pair<size_t, size_t>(ours, ref.size());
+  };
+  TextScreen next;
+  next.SetCursor({1, 1, false});
+  frame("", next);
+  Fill(next, 'A', 0x1E);
+  frame("", next);
+  Fill(next, 'B', 0x1E);
+  frame("every cell's character changes", next);
   for (int r = 1; r <= quill::kScreenRows; ++r)
     for (int c = 1; c <= quill::kScreenCols; ++c)
-      screen.Set(c, r, quill::Cell{'A', static_cast<uint8_t>(quill::MakeAttr(c % 16, (c / 16) % 8))});
-  std::printf("  every cell changed, colours vary per cell: %zu bytes\n", BytesFor(pty, console, screen));
-  Fill(screen, 'B', 0x1E);
-  std::printf("  every cell changed (chars only):        %zu bytes\n", BytesFor(pty, console, screen));
-  Fill(screen, 0xB1, 0x4F);
-  std::printf("  every cell changed to a glyph (U+2592): %zu bytes\n", BytesFor(pty, console, screen));
-  screen.Set(40, 12, quill::Cell{'C', 0x4F});
-  std::printf("  one cell changed:                       %zu bytes\n", BytesFor(pty, console, screen));
+      next.Set(c, r, quill::Cell{'B', static_cast<uint8_t>(quill::MakeAttr(c % 16, (c / 16) % 8))});
+  frame("every cell a different colour", next);
+  next.Set(40, 12, quill::Cell{'C', next.At(40, 12).attr});
+  frame("one cell changes", next);
+
+  std::string keys;
+  for (int i = 0; i < 3; ++i) keys += "snap\nEnter\n";
+  auto tour = quill::test::RunHeadless(std::filesystem::path(QUILL_SOURCE_DIR) / "examples" / "tour", keys);
+  auto snaps = tour.Snaps();
+  if (snaps.size() >= 2) {
+    frame("", quill::test::ScreenOfSnap(snaps[0]));
+    frame("tour page 1 to page 2", quill::test::ScreenOfSnap(snaps[1]));
+    // The same page before its pause bar: row 25 blank.
+    TextScreen page = quill::test::ScreenOfSnap(snaps[1]);
+    TextScreen before = page;
+    for (int c = 1; c <= quill::kScreenCols; ++c) before.Set(c, 25, quill::Cell{' ', page.At(1, 24).attr});
+    frame("", before);
+    frame("the pause bar appears", page);
+  }
+  {
+    const char* text = "Typing one character at a time";
+    size_t oursMin = SIZE_MAX, oursMax = 0, refMin = SIZE_MAX, refMax = 0, oursSum = 0, refSum = 0, n = 0;
+    for (const char* p = text; *p; ++p, ++n) {
+      next = screen;
+      next.Set(5 + static_cast<int>(p - text), 10, quill::Cell{static_cast<uint8_t>(*p), 0x1E});
+      auto [o, r] = frame("", next);
+      oursMin = std::min(oursMin, o);
+      oursMax = std::max(oursMax, o);
+      refMin = std::min(refMin, r);
+      refMax = std::max(refMax, r);
+      oursSum += o;
+      refSum += r;
+    }
+    std::printf("  %-38s %3zu to %3zu %3zu to %3zu %6.2f (mean)\n", "one character of a typing effect",
+                oursMin, oursMax, refMin, refMax,
+                static_cast<double>(oursSum) / static_cast<double>(refSum));
+  }
   screen.MarkAllDamaged();
   std::printf("  all rows marked damaged, none changed:  %zu bytes\n", BytesFor(pty, console, screen));
+  std::printf("  the reference's output checked in a terminal emulator: %s\n",
+              referenceRight ? "every cell right" : "WRONG CELLS");
   console.Restore();
   return 0;
 }

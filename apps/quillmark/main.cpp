@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "authoring/binary.h"
@@ -17,6 +18,11 @@
 
 namespace fs = std::filesystem;
 constexpr const char* kVersion = "0.1.0";
+// Exit statuses: 0 done, 1 a file refused (or lint found an error), 2 a
+// usage error, 70 an internal failure or exhausted memory.
+constexpr int kRefused = 1;
+constexpr int kUsageError = 2;
+constexpr int kInternalError = 70;
 using namespace quill::authoring;
 
 namespace {
@@ -110,9 +116,7 @@ int Info(const fs::path& in) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App app{"quillmark: the authoring toolchain of Quillmark lessons"};
   app.set_version_flag("--version", std::string("quillmark ") + kVersion);
   app.require_subcommand(1);
@@ -147,7 +151,28 @@ int main(int argc, char** argv) {
   auto* info = app.add_subcommand("info", "Show the kind and a summary of any lesson file");
   info->add_option("FILE", in, "the lesson file")->required();
 
-  CLI11_PARSE(app, argc, argv);
+  // A first word that names no subcommand is named as such (the parser would
+  // only say that a subcommand is required).
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string first = argv[1];
+    bool known = false;
+    std::string names;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+      known = known || sub->get_name() == first;
+      names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    if (!known) {
+      std::cerr << "quillmark: \"" << first << "\" is not a subcommand (one of " << names
+                << "); see quillmark --help\n";
+      return kUsageError;
+    }
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kUsageError;
+  }
 
   try {
     if (*compile) return Compile(in, out, utf8);
@@ -158,10 +183,23 @@ int main(int argc, char** argv) {
     if (*info) return Info(in);
   } catch (const AuthoringError& e) {
     std::cerr << "quillmark: " << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "quillmark: " << e.what() << "\n";
-    return 1;
+    return kRefused;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No exception leaves the program: each becomes one line and a status.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quillmark: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "quillmark: internal error: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "quillmark: internal error\n";
+  }
+  return kInternalError;
 }

@@ -1,18 +1,22 @@
 // quillplay: plays a lesson in the terminal, or headless for tests and for
 // authors (virtual clock, scripted keys, JSON lines).
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 
 #include "files/lesson_file.h"
+#include "files/paths.h"
+#include "hosts/headless/fd_output.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "hosts/terminal/terminal_host.h"
@@ -26,31 +30,43 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kVersion = "quillplay 0.1.0";
+// Exit statuses besides 0 and the run-time error numbers (see the README).
 constexpr int kUsageError = 2;
 constexpr int kInternalError = 70;
+constexpr int kOutputError = 74;
 
 struct Options {
   bool headless = false;
   std::string keysPath;
   std::string outPath;
+  std::string maxTime;
   int64_t maxTimeMs = 3600000;
+  std::string commandTimeout;
+  int64_t commandTimeoutMs = -1;
+  bool allowCommands = false;
   bool noCommands = false;
   std::string lessonDir = ".";
 };
 
 void ReportRuntimeError(const quill::RuntimeError& e) {
-  std::fprintf(stderr, "Runtime error %d\n", e.code());
+  // The first line is exactly the run-time's report; the second says what
+  // failed, for example "CHAP2.bin: read past the end at offset 4711".
+  std::fprintf(stderr, "Runtime error %d\n%s\n", e.code(), e.what());
 }
 
-// The extensions of the files a lesson is made of; --out never writes over
-// one of them.
-bool IsLessonFileName(const fs::path& path) {
-  static const char* const kExtensions[] = {".CHP", ".BIN", ".MNU", ".QIZ", ".TST",
-                                            ".HLP", ".HYP", ".SCR"};
-  const std::string ext = quill::ToUpperText(path.extension().string());
-  for (const char* e : kExtensions)
-    if (ext == e) return true;
-  return false;
+void ReportNotes(const quill::LessonState& state) {
+  for (const std::string& note : state.notes) std::fprintf(stderr, "quillplay: note: %s\n", note.c_str());
+}
+
+// A whole number of milliseconds, 0 or more, or none.
+std::optional<int64_t> ParseMilliseconds(const std::string& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
 }
 
 int PlayInTerminal(const Options& opt) {
@@ -65,34 +81,34 @@ int PlayInTerminal(const Options& opt) {
     std::fprintf(stderr, "quillplay: cannot use the terminal: %s\n", e.what());
     return kUsageError;
   }
+  std::optional<quill::Toolkit> tk;
+  std::optional<quill::LessonState> state;
+  int code = 0;
   try {
-    quill::Toolkit tk(*console);
-    quill::LessonState state(tk, opt.lessonDir);
-    const int code = quill::PlayLesson(state);
+    tk.emplace(*console);
+    state.emplace(*tk, opt.lessonDir);
+    state->commands = opt.allowCommands ? quill::CommandConsent::All
+                      : opt.noCommands  ? quill::CommandConsent::None
+                                        : quill::CommandConsent::Ask;
+    code = quill::PlayLesson(*state);
     console->Restore();
-    return code;
   } catch (const quill::RuntimeError& e) {
     console->Restore();
     ReportRuntimeError(e);
-    return e.code();
-  } catch (const std::exception& e) {
-    console->Restore();
-    std::fprintf(stderr, "quillplay: internal error: %s\n", e.what());
-    return kInternalError;
+    code = e.code();
   }
+  if (state) ReportNotes(*state);
+  return code;
 }
 
 int PlayHeadless(const Options& opt) {
-  std::ofstream file;
-  std::ostream* out = opt.outPath.empty() ? &std::cout : &file;
   if (!opt.outPath.empty()) {
-    std::error_code ec;
-    if (fs::exists(opt.outPath, ec) && IsLessonFileName(opt.outPath)) {
-      std::fprintf(stderr, "quillplay: %s is a lesson file; --out does not write over it\n",
-                   opt.outPath.c_str());
+    const std::string problem = quill::OutputProblem(opt.outPath, opt.lessonDir);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "quillplay: --out %s\n", problem.c_str());
       return kUsageError;
     }
-    if (!opt.keysPath.empty() && opt.keysPath != "-" && fs::equivalent(opt.outPath, opt.keysPath, ec)) {
+    if (!opt.keysPath.empty() && opt.keysPath != "-" && quill::SameFile(opt.outPath, opt.keysPath)) {
       std::fprintf(stderr, "quillplay: --out %s would write over the key script\n", opt.outPath.c_str());
       return kUsageError;
     }
@@ -101,44 +117,52 @@ int PlayHeadless(const Options& opt) {
   // The script is loaded before the output file is opened, so a script that
   // cannot be loaded leaves an existing output file as it was.
   std::optional<quill::HeadlessConsole> console;
+  std::optional<quill::FdOutput> output;
   try {
-    console.emplace(quill::HeadlessOptions{opt.keysPath, "", out, opt.maxTimeMs, opt.noCommands});
+    console.emplace(quill::HeadlessOptions{opt.keysPath, "", nullptr, opt.maxTimeMs, opt.commandTimeoutMs});
   } catch (const quill::KeyScriptError& e) {
     std::fprintf(stderr, "quillplay: %s\n", e.what());
     return kUsageError;
   }
-  if (!opt.outPath.empty()) {
-    file.open(opt.outPath, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "quillplay: cannot write %s\n", opt.outPath.c_str());
+  const std::string outName = opt.outPath.empty() ? "standard output" : opt.outPath;
+  if (opt.outPath.empty()) {
+    output.emplace(1, false);
+  } else {
+    const int fd = quill::OpenOutputFile(opt.outPath);
+    if (fd < 0) {
+      std::fprintf(stderr, "quillplay: cannot write --out %s: %s\n", opt.outPath.c_str(), std::strerror(errno));
       return kUsageError;
     }
+    output.emplace(fd, true);
   }
+  console->SetOutput(&output->Stream());
 
   int code = 0;
+  std::optional<quill::Toolkit> tk;
+  std::optional<quill::LessonState> state;
   try {
-    quill::Toolkit tk(*console);
-    quill::LessonState state(tk, opt.lessonDir);
-    code = quill::PlayLesson(state);
+    tk.emplace(*console);
+    state.emplace(*tk, opt.lessonDir);
+    // Nobody is there to ask: commands run only when the command line says so.
+    state->commands = opt.allowCommands ? quill::CommandConsent::All : quill::CommandConsent::None;
+    code = quill::PlayLesson(*state);
   } catch (const quill::HeadlessStop& stop) {
     code = stop.code;
   } catch (const quill::RuntimeError& e) {
     ReportRuntimeError(e);
     code = e.code();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillplay: internal error: %s\n", e.what());
-    code = kInternalError;
   }
   console->Finish(code);
-  out->flush();
+  if (state) ReportNotes(*state);
+  if (!output->Finish()) {
+    std::fprintf(stderr, "quillplay: cannot write the output to %s: %s\n", outName.c_str(),
+                 std::strerror(output->Error()));
+    return kOutputError;
+  }
   return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-
+int Run(int argc, char** argv) {
   Options opt;
   CLI::App app{"Plays a QUILLMARK lesson: the lesson in LESSON_DIR (the current\n"
                "directory when none is given), in this terminal or headless."};
@@ -151,11 +175,18 @@ int main(int argc, char** argv) {
   app.add_option("--out", opt.outPath, "Where --headless writes its JSON lines (default: standard output)")
       ->type_name("FILE")
       ->needs(headless);
-  app.add_option("--max-time", opt.maxTimeMs, "Longest --headless run, in virtual milliseconds")
+  app.add_option("--max-time", opt.maxTime, "Longest --headless run, in virtual milliseconds")
       ->type_name("MS")
-      ->needs(headless)
-      ->check(CLI::NonNegativeNumber);
-  app.add_flag("--no-commands", opt.noCommands, "Never run the lesson's host commands");
+      ->needs(headless);
+  auto* allow = app.add_flag("--allow-commands", opt.allowCommands,
+                             "Run the lesson's host commands without asking");
+  app.add_flag("--no-commands", opt.noCommands, "Never run the lesson's host commands, never ask")
+      ->excludes(allow);
+  app.add_option("--command-timeout", opt.commandTimeout,
+                 "Longest host command of a --headless run, in milliseconds of real time "
+                 "(default: what is left of --max-time)")
+      ->type_name("MS")
+      ->needs(headless);
   app.add_option("LESSON_DIR", opt.lessonDir, "The lesson's directory")->type_name("DIR");
   try {
     app.parse(argc, argv);
@@ -163,13 +194,47 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kUsageError;
   }
-
-  std::error_code ec;
-  if (!fs::is_directory(opt.lessonDir, ec)) {
-    std::fprintf(stderr, "quillplay: %s is not a lesson directory (no such directory)\n",
-                 opt.lessonDir.c_str());
-    return kUsageError;
+  for (auto [text, value, name] : {std::tuple{&opt.maxTime, &opt.maxTimeMs, "--max-time"},
+                                   std::tuple{&opt.commandTimeout, &opt.commandTimeoutMs, "--command-timeout"}}) {
+    if (text->empty()) continue;
+    const auto ms = ParseMilliseconds(*text);
+    if (!ms) {
+      std::fprintf(stderr, "quillplay: %s must be a whole number of milliseconds, 0 or more\n", name);
+      return kUsageError;
+    }
+    *value = *ms;
   }
 
-  return opt.headless ? PlayHeadless(opt) : PlayInTerminal(opt);
+  // Everything about the lesson directory is checked before anything is shown.
+  if (const std::string problem = quill::LessonDirProblem(opt.lessonDir); !problem.empty()) {
+    std::fprintf(stderr, "quillplay: %s\n", problem.c_str());
+    return kUsageError;
+  }
+  if (opt.headless) {
+    // A closed reader of the output is a write error, reported as one.
+    std::signal(SIGPIPE, SIG_IGN);
+    return PlayHeadless(opt);
+  }
+  return PlayInTerminal(opt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Only the character set is taken from the environment: the terminal host
+  // needs to know whether the terminal speaks UTF-8; numbers and messages
+  // stay as the program writes them.
+  std::setlocale(LC_CTYPE, "");
+  // No exception leaves the program: each becomes one line and a status.
+  // (The terminal, when taken, is given back as the stack unwinds.)
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("quillplay: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillplay: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fputs("quillplay: internal error\n", stderr);
+  }
+  return kInternalError;
 }

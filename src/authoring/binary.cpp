@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <random>
+#include <optional>
 
 #include "authoring/errors.h"
+#include "files/paths.h"
 
 namespace quill::authoring {
 
@@ -17,24 +18,94 @@ namespace fs = std::filesystem;
 
 std::string DisplayName(const fs::path& path) { return path.string(); }
 
+namespace {
+
+// Writes all of `data` to `fd`; the errno of a failure, or 0.
+int WriteAll(int fd, const Bytes& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Holds the signals that end the program (Ctrl-C, a kill) while a named
+// temporary file exists, so that an interruption can only come before it
+// was made or after it was renamed into place: none is ever left behind.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+std::string TemporaryName(const fs::path& dir, const fs::path& target, unsigned n) {
+  return (dir / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(n)))
+      .string();
+}
+
+// An output that is a terminal, a pipe or a character device is written
+// into, never replaced.
+void WriteInPlace(const fs::path& path, const fs::path& target, const Bytes& data) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) FailInFile(DisplayName(path), std::string("cannot be opened: ") + std::strerror(errno));
+  int err = WriteAll(fd, data);
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
+}
+
+}  // namespace
+
 Bytes ReadFileBytes(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) FailInFile(DisplayName(path), "no such file");
-  if (fs::is_directory(path, ec)) FailInFile(DisplayName(path), "is a directory, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) FailInFile(DisplayName(path), std::string("cannot be read: ") + std::strerror(errno));
-  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) FailInFile(DisplayName(path), "read error");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) FailInFile(DisplayName(path), "no such file");
+    if (errno == EISDIR) FailInFile(DisplayName(path), "is a directory, not a file");
+    FailInFile(DisplayName(path), std::string("cannot be read: ") + std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) FailInFile(DisplayName(path), std::string("cannot be read: ") + std::strerror(errno));
+  // A FIFO or a device would block or never end: only regular files are read.
+  if (S_ISDIR(st.st_mode)) FailInFile(DisplayName(path), "is a directory, not a file");
+  if (!S_ISREG(st.st_mode))
+    FailInFile(DisplayName(path), "is " + FileTypeName(st.st_mode) + ", not a regular file; only files are read");
+  Bytes data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailInFile(DisplayName(path), std::string("read error: ") + std::strerror(errno));
+    }
+    data.insert(data.end(), buf, buf + n);
+  }
   return data;
 }
 
 void RefuseInputAsOutput(const fs::path& output, const std::vector<fs::path>& inputs) {
-  std::error_code ec;
-  for (const auto& in : inputs) {
-    bool same = fs::exists(output, ec) && fs::exists(in, ec) && fs::equivalent(output, in, ec);
-    if (same || fs::weakly_canonical(output, ec) == fs::weakly_canonical(in, ec))
-      FailInFile(DisplayName(output), "refusing to write over an input file");
-  }
+  // By device and inode: any name of an input, and no canonical path needed.
+  for (const auto& in : inputs)
+    if (SameFile(output, in)) FailInFile(DisplayName(output), "refusing to write over an input file");
 }
 
 void WriteOutputFile(const fs::path& path, std::string_view text, const std::vector<fs::path>& inputs) {
@@ -43,41 +114,76 @@ void WriteOutputFile(const fs::path& path, std::string_view text, const std::vec
 
 void WriteOutputFile(const fs::path& path, const Bytes& data, const std::vector<fs::path>& inputs) {
   RefuseInputAsOutput(path, inputs);
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) FailInFile(DisplayName(path), "is a directory");
-  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  std::random_device rd;
-  std::string tmpl = (dir / ("." + path.filename().string() + ".tmp" + std::to_string(rd() % 1000000) +
-                             "XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0)
-    FailInFile(DisplayName(path), std::string("cannot create a file in its directory: ") +
-                                      std::strerror(errno));
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      unlink(name.data());
-      FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
-    }
-    done += static_cast<size_t>(n);
+  // Through a symbolic link the file it names is replaced; the link stays.
+  const fs::path target = ResolveLinks(path);
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) FailInFile(DisplayName(path), "is a directory");
+  if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    WriteInPlace(path, target, data);
+    return;
   }
+  if (exists && !S_ISREG(st.st_mode))
+    FailInFile(DisplayName(path), "is " + FileTypeName(st.st_mode) + "; it is never replaced");
+
+  // A replaced file keeps its permissions (and, where allowed, its owner); a
+  // new one gets the usual ones.
   mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    int err = errno;
-    unlink(name.data());
-    FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
+  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
+  const fs::path dir = DirectoryOf(target);
+  // The data, the permissions and (as far as the system allows) the owner of
+  // the file replaced; the errno of a failure, or 0.
+  auto fill = [&](int fd) {
+    const int err = WriteAll(fd, data);
+    ::fchmod(fd, mode);
+    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+      const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+      (void)ignored;
+    }
+    return err != 0 ? err : ::fsync(fd) != 0 ? errno : 0;
+  };
+
+  // Where the system offers it, the data goes into an unnamed file that
+  // cannot outlive the program and gets a name only for the moment of the
+  // rename; elsewhere into a named temporary. Either way the name exists
+  // only while the ending signals are held.
+  std::optional<HeldSignals> held;
+  std::string name;
+  if (const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (const int err = fill(fd); err != 0) {
+      ::close(fd);
+      FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
+    }
+    held.emplace();
+    for (unsigned n = 1; n <= 100; ++n) {
+      const std::string candidate = TemporaryName(dir, target, n);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name = candidate;
+        break;
+      }
+      if (errno != EEXIST) break;  // no /proc, say: a named temporary then
+    }
+    ::close(fd);
   }
-  if (rename(name.data(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(name.data());
+  if (name.empty()) {
+    if (!held) held.emplace();
+    std::string tmpl = TemporaryName(dir, target, 0) + "XXXXXX";
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0)
+      FailInFile(DisplayName(path), std::string("cannot create a file in its directory: ") + std::strerror(errno));
+    name = tmpl;
+    int err = fill(fd);
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) {
+      ::unlink(name.c_str());
+      FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
+    }
+  }
+  if (::rename(name.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(name.c_str());
     FailInFile(DisplayName(path), std::string("cannot be replaced: ") + std::strerror(err));
   }
 }

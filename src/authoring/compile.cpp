@@ -1,10 +1,13 @@
 // The compiler: a text chapter to its compiled form, with the page table,
 // the question table and the data blocks of its menu and quiz commands.
+#include <algorithm>
 #include <map>
+#include <span>
 #include <optional>
 
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
+#include "files/chapter.h"
 #include "files/menu_file.h"
 #include "files/quiz_file.h"
 #include "files/lesson_file.h"
@@ -58,11 +61,19 @@ Bytes LoadBlock(const ScriptLine& l, const std::string& fileName, const std::fil
 CompileResult CompileChapter(const Bytes& source, const std::string& fileName, const std::filesystem::path& dir,
                              const CompileOptions& opt) {
   CompileResult res;
-  // The player takes a file with a kind signature for that kind, whatever
-  // its name: such a file is no text chapter.
-  if (!SignatureOf(source).empty())
-    FailInFile(fileName, "starts with the kind signature \"" + SignatureOf(source) +
-                             "\": the player reads it as that kind, not as a text chapter");
+  // The player takes a file by its first four bytes, whatever its name: one
+  // that it does not read as a text chapter cannot be compiled as one.
+  if (!opt.utf8) {
+    switch (ChapterFormOf(std::span(source).first(std::min<size_t>(source.size(), 4)))) {
+      case ChapterForm::Compiled:
+        FailInFile(fileName,
+                   "starts with the \"CHP\" signature: the player reads it as a compiled chapter, not as a text chapter");
+      case ChapterForm::OtherKind:
+        FailInFile(fileName, "starts with the kind signature \"" + SignatureOf(source) +
+                                 "\": the player refuses it as a chapter (\"The file is not in the correct format\")");
+      case ChapterForm::Text: break;
+    }
+  }
   std::vector<std::string> text = SplitChapterText(source, fileName, opt.utf8);
   for (size_t i = 0; i < text.size(); ++i) {
     const std::string& l = text[i];

@@ -1,10 +1,12 @@
 #include "authoring/decompile.h"
 
 #include <algorithm>
+#include <span>
 #include <map>
 
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
+#include "files/chapter.h"
 #include "files/line_codec.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
@@ -72,6 +74,17 @@ std::vector<OutputFile> DecompileChapter(const Bytes& data, const std::string& f
       text += line;
     }
     text += "\n";
+  }
+  // The text form is read by the same first-four-bytes rule: one whose first
+  // line would make it a compiled chapter or a file of another kind cannot
+  // be written (in UTF-8 its first byte is never 3).
+  if (!opt.utf8) {
+    const std::span<const uint8_t> first(reinterpret_cast<const uint8_t*>(text.data()),
+                                         std::min<size_t>(text.size(), 4));
+    if (ChapterFormOf(first) != ChapterForm::Text)
+      FailAtOffset(fileName, c.lines.empty() ? 0 : c.lines.front().offset,
+                   "the first line begins with the kind signature \"" + text.substr(1, 3) +
+                       "\", so its text form would not be read as a text chapter (decompile with --utf8)");
   }
   outs.insert(outs.begin(), {outPath, Bytes(text.begin(), text.end())});
   return outs;

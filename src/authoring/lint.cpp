@@ -16,8 +16,11 @@
 #include "files/topic_file.h"
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
+#include "files/paths.h"
 #include "lesson/state.h"
 #include "pause/help.h"
+#include "present/text.h"
+#include "present/timing.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
 
@@ -32,6 +35,10 @@ std::string FormatFinding(const Finding& f) {
 }
 
 namespace {
+
+// The colours that "~N" and "~H" select: the same for every lesson.
+constexpr int kNormalFg = 14, kNormalBg = 1;
+constexpr int kHighlightFg = 15, kHighlightBg = 1;
 
 // Lesson text quoted in a message, for a UTF-8 terminal.
 std::string T(const std::string& cp437) { return Cp437ToUtf8(cp437); }
@@ -116,7 +123,10 @@ class Linter {
   }
 
   void LintChapter(const fs::path& path, bool isFirst) {
-    if (!chaptersSeen_.insert(fs::weakly_canonical(path)).second) return;
+    // Each chapter once, however it is named: by identity, which needs no
+    // canonical path (there is none for a path longer than PATH_MAX).
+    const auto id = IdOf(path);
+    if (id && !chaptersSeen_.insert(*id).second) return;
     std::string name = Name(path);
     auto data = Load(path);
     if (!data) return;
@@ -174,14 +184,31 @@ class Linter {
   void LintLines(const std::string& file, const std::vector<Line>& lines, bool compiled, bool isFirst) {
     std::map<int, size_t> asked;
     std::optional<int> governing;
+    Colours colours;       // as far as the lines so far fix them
+    bool boxOpen = false;  // the lines that follow are a box's, in its pair
     for (size_t i = 0; i < lines.size(); ++i) {
       const Line& l = lines[i];
       const std::string& t = l.text;
+      // The colours carry from one rendered line to the next. A box's lines
+      // start in the box's own pair, and the box gives the old colours back;
+      // any other command may change them.
+      if (!l.rendered) {
+        colours = l.consumed ? Colours{} : BoxColours(t);
+        boxOpen = colours.fg.has_value();
+      } else if (l.consumed) {
+        if (!boxOpen) colours = {};
+      } else if (boxOpen) {
+        colours = {};
+        boxOpen = false;
+      }
       if (t.size() > static_cast<size_t>(kMaxLineLength))
         Add(file, l.number, false,
             "the line has " + std::to_string(t.size()) + " characters; the player keeps the first " +
                 std::to_string(kMaxLineLength));
-      if (l.rendered) CheckHyperwords(file, l);
+      if (l.rendered) {
+        CheckHyperwords(file, l);
+        InvisibleText(file, l, colours);
+      }
       if (!compiled) CompilableLine(file, l);
       if (l.consumed) continue;
       if (!compiled && IsPageMark(t) && t != "%")
@@ -190,7 +217,11 @@ class Linter {
       if (t.size() < 2 || t[0] != '#') continue;
       switch (t[1]) {
         case 'M': MenuLine(file, l, compiled, isFirst); break;
-        case 'U': Add(file, l.number, false, "host command: it runs on the reader's machine"); break;
+        case 'U':
+          Add(file, l.number, false,
+              "host command \"" + T(HostCommandLine(std::string_view(t).substr(2))) +
+                  "\": it runs on the reader's machine (only if they agree, or with --allow-commands)");
+          break;
         case 'W':
           if (t.find('H', 2) != std::string::npos) Topics(file, l.number, "HLP");  // the HELP button
           break;
@@ -215,6 +246,87 @@ class Linter {
       Add(file, l.number, false,
           "the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and it has no blank "
           "for a hard space: compile refuses it");
+  }
+
+  // The text colours as far as the lint can tell them.
+  struct Colours {
+    std::optional<int> fg, bg;
+  };
+
+  // A "#BN" or "#BO" line that gives its colour pair: the colours its lines
+  // start in (foreground modulo 16, background modulo 8, as the player sets
+  // them).
+  static Colours BoxColours(const std::string& t) {
+    if (t.rfind("#BN,", 0) != 0 && t.rfind("#BO,", 0) != 0) return {};
+    std::vector<std::string> args;
+    for (size_t at = 4;;) {
+      const size_t comma = t.find(',', at);
+      args.push_back(t.substr(at, comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    if (args.size() < 10) return {};
+    return {NumberByte(args[8]) & 15, NumberByte(args[9]) & 7};
+  }
+
+  // Text written in the colour of its own background cannot be seen. The
+  // line's colour codes are followed as the renderer follows them, from the
+  // colours the line starts in when they are known (carried from the line
+  // before, or a box's pair), else from the first code that fixes both
+  // ("~N", "~H", or a foreground and a background letter); the first such
+  // phrase of a line is named. `colours` ends as the line leaves them.
+  void InvisibleText(const std::string& file, const Line& l, Colours& colours) {
+    static constexpr std::string_view kColourLetters = "ZBGCRMYW";
+    const std::string& t = l.text;
+    std::optional<int>& fg = colours.fg;
+    std::optional<int>& bg = colours.bg;
+    auto hidden = [&] { return fg && bg && (*fg & 15) == (*bg & 7); };
+    size_t phraseFrom = std::string::npos;  // the hidden phrase being read
+    bool named = false;                     // a line names one phrase
+    auto phraseEnd = [&](size_t at) {
+      if (phraseFrom == std::string::npos) return;
+      const std::string phrase = t.substr(phraseFrom, at - phraseFrom);
+      phraseFrom = std::string::npos;
+      if (named || phrase.find_first_not_of(' ') == std::string::npos) return;
+      named = true;
+      Add(file, l.number, false,
+          "\"" + T(phrase) + "\" is written in colour " + std::to_string(*fg & 15) + " on background " +
+              std::to_string(*bg & 7) + ": it cannot be seen");
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '|') {
+        // A hyperword is drawn black on grey whatever the colours.
+        phraseEnd(i);
+        const size_t close = t.find('|', i + 2);
+        i = close == std::string::npos ? t.size() : close;
+        continue;
+      }
+      if (c != '~' || i + 1 >= t.size() || t[i + 1] == '~') {
+        if (c == '~') ++i;  // "~~" writes one "~"
+        if (hidden() && phraseFrom == std::string::npos) phraseFrom = c == '~' ? i - 1 : i;
+        continue;
+      }
+      phraseEnd(i);
+      const char code = t[++i];
+      const size_t upper = kColourLetters.find(code);
+      const size_t lower = code >= 'a' && code <= 'z' ? kColourLetters.find(static_cast<char>(code - 'a' + 'A'))
+                                                      : std::string_view::npos;
+      if (upper != std::string_view::npos) {
+        fg = static_cast<int>(upper);
+      } else if (lower != std::string_view::npos) {
+        bg = static_cast<int>(lower);
+      } else if (code == 'I' && fg) {
+        fg = (*fg + 8) & 0xFF;
+      } else if (code == 'N') {
+        fg = kNormalFg;
+        bg = kNormalBg;
+      } else if (code == 'H') {
+        fg = kHighlightFg;
+        bg = kHighlightBg;
+      }
+    }
+    phraseEnd(t.size());
   }
 
   void CheckHyperwords(const std::string& file, const Line& l) {
@@ -484,7 +596,7 @@ class Linter {
   fs::path dir_;
   std::vector<Finding> findings_;
   std::deque<std::pair<fs::path, bool>> queue_;
-  std::set<fs::path> chaptersSeen_;
+  std::set<FileId> chaptersSeen_;
   bool menuSeen_ = false;
   bool libraryLoaded_ = false;
   std::optional<ScreenLibraryData> library_;

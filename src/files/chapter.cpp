@@ -6,6 +6,7 @@
 #include <span>
 
 #include "files/line_codec.h"
+#include "files/paths.h"
 
 namespace quill {
 
@@ -25,6 +26,17 @@ std::string FileBaseName(std::string_view name) {
   return std::string(name.substr(0, kMaxBaseNameLength));
 }
 
+// A name that matches only what is not a regular file (a FIFO, a device, a
+// directory) counts as missing; a note says why.
+void NoteNonRegular(LessonState& s, std::string_view name) {
+  const size_t cut = name.find_last_of("/\\:");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  const std::string what = NonRegularEntry(s.dir, name);
+  if (what.empty()) return;
+  std::string note = std::string(name) + " is " + what + ", not a lesson file: it counts as missing";
+  if (std::find(s.notes.begin(), s.notes.end(), note) == s.notes.end()) s.notes.push_back(std::move(note));
+}
+
 std::string Signature(std::string_view letters) {
   std::string sig(1, '\x03');
   sig += letters;
@@ -36,7 +48,7 @@ std::string Signature(std::string_view letters) {
 const std::filesystem::path& ResolveChapter(LessonState& s) {
   auto found = FindLessonFile(s.dir, s.FileName);
   if (!found) {
-    throw RuntimeError(ioerr::FileNotFound, "file not found: " + (s.dir / s.FileName).string());
+    throw RuntimeError(ioerr::FileNotFound, s.FileName + ": file not found");
   }
   s.ChapterPath = *found;
   return s.ChapterPath;
@@ -111,6 +123,7 @@ void LocateChapter(LessonState& s) {
         return;
       }
     }
+    for (const char* ext : {".bin", ".chp"}) NoteNonRegular(s, s.FileName + ext);
   }
   ReportMissingFile(s, s.FileName);
   s.ChapterDone = true;
@@ -121,26 +134,30 @@ void CheckChapterKind(LessonState& s) {
   s.DataFile.Open(ResolveChapter(s));
   // A file too short to hold a signature can only be a (very short) text
   // chapter such as "#X" and a line end.
-  std::string sig;
-  if (s.DataFile.Size() >= 4) {
-    auto bytes = s.DataFile.Read(4);
-    sig.assign(bytes.begin(), bytes.end());
-  }
+  std::vector<uint8_t> first;
+  if (s.DataFile.Size() >= 4) first = s.DataFile.Read(4);
   s.DataFile.Close();
 
-  if (sig == Signature(kind::Chapter)) {
-    s.CompiledChapter = true;
-    return;
+  switch (ChapterFormOf(first)) {
+    case ChapterForm::Compiled: s.CompiledChapter = true; break;
+    case ChapterForm::OtherKind:
+      ReportBadFormat(s);
+      s.ChapterDone = true;
+      break;
+    case ChapterForm::Text: break;
   }
+}
+
+ChapterForm ChapterFormOf(std::span<const uint8_t> firstBytes) {
+  if (firstBytes.size() < 4 || firstBytes[0] != 3) return ChapterForm::Text;
+  const std::string_view sig(reinterpret_cast<const char*>(firstBytes.data()) + 1, 3);
+  if (sig == kind::Chapter) return ChapterForm::Compiled;
   for (std::string_view other : {kind::Help, kind::Hyper, std::string_view("PRE"),
                                  std::string_view("PST"), kind::Test, kind::Quiz,
                                  kind::Screens, kind::Menu}) {
-    if (sig == Signature(other)) {
-      ReportBadFormat(s);
-      s.ChapterDone = true;
-      return;
-    }
+    if (sig == other) return ChapterForm::OtherKind;
   }
+  return ChapterForm::Text;
 }
 
 void OpenChapter(LessonState& s) {
@@ -261,6 +278,7 @@ void CloseChapter(LessonState& s) {
 bool OpenTypedFile(LessonState& s, const std::string& fileName, std::string_view kindLetters) {
   auto found = FindLessonFile(s.dir, fileName);
   if (!found) {
+    NoteNonRegular(s, fileName);
     ReportMissingFile(s, fileName);
     s.ChapterDone = true;
     return false;

@@ -3,6 +3,8 @@
 // two file error messages that every reader of lesson files reuses.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,13 @@
 #include "lesson/state.h"
 
 namespace quill {
+
+// How the player takes a chapter file by its first four bytes: compiled (the
+// "CHP" signature), refused as a file of another kind, or (anything else,
+// a file shorter than four bytes included) a text chapter. The toolchain
+// decides by the same rule.
+enum class ChapterForm { Text, Compiled, OtherKind };
+ChapterForm ChapterFormOf(std::span<const uint8_t> firstBytes);
 
 void LocateChapter(LessonState& s);
 void CheckChapterKind(LessonState& s);

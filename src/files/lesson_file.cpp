@@ -23,11 +23,14 @@ std::string DefaultDetail(int code) {
   }
 }
 
+// "NAME: what", the second line of the run-time error report: the lesson
+// file by its name in the lesson directory, then what went wrong.
 std::string Detail(std::string_view what, const std::filesystem::path& path) {
-  std::string out(what);
-  if (!path.empty()) out += ": " + path.string();
-  return out;
+  if (path.empty()) return std::string(what);
+  return path.filename().string() + ": " + std::string(what);
 }
+
+std::string PastTheEnd(size_t offset) { return "read past the end at offset " + std::to_string(offset); }
 
 // The error number for a failed open of an existing or missing path.
 int OpenErrorCode(int err) {
@@ -152,7 +155,7 @@ void ByteFile::CheckOpen() const {
 
 void ByteFile::ReadByteFailed() const {
   CheckOpen();
-  throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
+  throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(pos_), path_));
 }
 
 std::span<const uint8_t> ByteFile::ReadUntil(uint8_t byte) {
@@ -167,7 +170,7 @@ std::span<const uint8_t> ByteFile::ReadUntil(uint8_t byte) {
 void ByteFile::Read(uint8_t* dst, size_t n) {
   CheckOpen();
   if (n > data_.size() - pos_) {
-    throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
+    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(data_.size()), path_));
   }
   std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, dst);
   pos_ += n;
@@ -176,7 +179,7 @@ void ByteFile::Read(uint8_t* dst, size_t n) {
 std::vector<uint8_t> ByteFile::Read(size_t n) {
   CheckOpen();
   if (n > data_.size() - pos_) {
-    throw RuntimeError(ioerr::ReadPastEnd, Detail("read past the end", path_));
+    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(data_.size()), path_));
   }
   std::vector<uint8_t> out(n);
   Read(out.data(), n);
@@ -203,7 +206,9 @@ void ByteFile::Seek(int64_t offset) {
   // or before the start, the seek fails.
   if (offset < 0 || static_cast<uint64_t>(offset) > data_.size()) {
     throw RuntimeError(ioerr::ReadPastEnd,
-                       Detail("seek to " + std::to_string(offset) + " past the end", path_));
+                       Detail("seek to offset " + std::to_string(offset) + " past the end at " +
+                                  std::to_string(data_.size()),
+                              path_));
   }
   pos_ = static_cast<size_t>(offset);
 }

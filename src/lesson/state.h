@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
@@ -37,12 +38,21 @@ struct QuestionRecord {
 constexpr int kMaxHyperwords = 10;
 constexpr int kMenuChapters = 9;
 
+// Whether the lesson's host commands ("#U") run: only with the reader's
+// consent, asked in a box before a command runs (Ask); every one (All); none
+// (None). Ask becomes All when the reader answers "a".
+enum class CommandConsent { Ask, All, None };
+
 struct LessonState {
   LessonState(Toolkit& toolkit, std::filesystem::path lessonDir)
       : tk(toolkit), dir(std::move(lessonDir)) {}
 
   Toolkit& tk;
   std::filesystem::path dir;  // the lesson directory; every lesson file is found here
+  CommandConsent commands = CommandConsent::Ask;  // for this run only
+  // Notes for the reader that the lesson's screen cannot carry (why a file
+  // counted as missing); main writes them to standard error at the end.
+  std::vector<std::string> notes;
 
   // Lesson control.
   std::string CurrentLine;  // at most 120 characters

@@ -117,6 +117,12 @@ void BuildBar(const LessonState& s, const Layout& layout, ButtonBar& bar) {
 
 void DrawStop(LessonState& s, const ButtonBar& bar, int i, bool lit) {
   const BarButton& b = bar.buttons[i];
+  if (!s.tk.IsColourAdapter()) {
+    // Without colours only reverse video stands out: the lit stop in it,
+    // the others plain.
+    s.tk.PutText(b.col, b.row, lit ? 0 : 7, lit ? 7 : 0, b.caption);
+    return;
+  }
   s.tk.PutText(b.col, b.row, lit ? kLitFg : kUnlitFg, lit ? kLitBg : kUnlitBg, b.caption);
 }
 

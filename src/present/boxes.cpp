@@ -85,6 +85,11 @@ void Pointer(LessonState& s) {
   if (const uint8_t glyph = PointerGlyph(shape, direction); glyph != 0) {
     const char text[1] = {static_cast<char>(glyph)};
     s.tk.MessageWrite(std::string_view(text, 1));
+    // At column 80 the cursor moves on to column 1 of the next row, as other
+    // writes at the cursor do, so the next text does not overwrite it (on
+    // the last cell of the screen it stays).
+    if (s.tk.CursorColumn() == kScreenCols && s.tk.CursorRow() < kScreenRows)
+      s.tk.MoveCursor(1, s.tk.CursorRow() + 1);
   }
   SetColours(s, fg0, bg0);
 }
@@ -119,19 +124,16 @@ BoxArgs ReadBoxArgs(LessonState& s) {
 }
 
 // Reads the box's lines from the script and writes them from column x1 + 2,
-// one row below the top edge, centred between the sides when asked. A box
-// with nothing on the screen still takes its lines out of the script, so
-// they do not turn up as page text, but shows none of them.
+// one row below the top edge, centred between the sides when asked. The
+// lines are written whatever the box drew: an inverted box draws no box but
+// still shows its lines there, uncentred (it has no width to centre in).
 void WriteBoxLines(LessonState& s, const BoxArgs& b) {
-  if (b.shown) {
-    s.CursorX = static_cast<uint8_t>(b.r.x1 + 2);
-    s.CursorY = static_cast<uint8_t>(b.r.y1 + 1);
-    s.tk.MoveCursor(s.CursorX, s.CursorY);
-  }
+  s.CursorX = static_cast<uint8_t>(ClampCol(b.r.x1 + 2));
+  s.CursorY = static_cast<uint8_t>(ClampRow(b.r.y1 + 1));
+  s.tk.MoveCursor(s.CursorX, s.CursorY);
   for (int i = 0; i < b.lines; ++i) {
     ReadScriptLine(s);
-    if (!b.shown) continue;
-    if (b.centre == 1) CentreLine(s, static_cast<uint8_t>(b.r.x2 - b.r.x1 - 2));
+    if (b.centre == 1 && b.shown) CentreLine(s, static_cast<uint8_t>(b.r.x2 - b.r.x1 - 2));
     RenderTextLine(s);
   }
 }
@@ -156,11 +158,6 @@ void LastingBox(LessonState& s) {
 void PopUpBox(LessonState& s) {
   const uint8_t fg0 = s.TextColour, bg0 = s.BackColour;
   const BoxArgs b = ReadBoxArgs(s);
-  if (!b.shown) {
-    WriteBoxLines(s, b);
-    SetColours(s, fg0, bg0);
-    return;
-  }
   s.tk.ClearTypeAhead();
   s.tk.MoveCursor(5, 4);
   const ScreenRect& r = b.r;
@@ -169,9 +166,9 @@ void PopUpBox(LessonState& s) {
   // 5..9 are border characters like any other number.
   const bool plainBorder = b.style >= 5 && b.style <= 9 && r.x1 <= 1;
   const int openStyle = plainBorder ? 0 : b.style;
-  if (b.grow == 0)
+  if (b.shown && b.grow == 0)
     s.tk.OpenWindow(r.x1, r.y1, r.x2, r.y2, s.TextColour, s.BackColour, openStyle);
-  else if (b.grow == 1)
+  else if (b.shown && b.grow == 1)
     s.tk.OpenGrowingWindow(r.x1, r.y1, r.x2, r.y2, s.TextColour, s.BackColour, openStyle);
   const bool opened = s.tk.OpenWindowCount() > windowsBefore;
   if (opened && plainBorder)

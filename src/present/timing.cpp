@@ -1,6 +1,7 @@
 // Timed waits, sound effects and host commands: "#D", "#N" and "#U".
 #include "present/timing.h"
 
+#include <array>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -167,20 +168,93 @@ void SoundCommand(LessonState& s) {
   }
 }
 
+std::string HostCommandLine(std::string_view arguments) {
+  const std::size_t comma = arguments.find(',');
+  std::string_view program = arguments.substr(0, comma);
+  std::string_view parameters =
+      comma == std::string_view::npos ? std::string_view() : arguments.substr(comma + 1);
+  return std::string(program.substr(0, kCommandPartMax)) + " " +
+         std::string(parameters.substr(0, kCommandPartMax));
+}
+
 void DosCommand(LessonState& s) {
-  const std::string& rest = s.CurrentLine;
-  std::size_t comma = rest.find(',');
-  std::string program = rest.substr(0, comma);
-  std::string parameters = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
-  if (program.size() > kCommandPartMax) program.resize(kCommandPartMax);
-  if (parameters.size() > kCommandPartMax) parameters.resize(kCommandPartMax);
-  s.CurrentLine = program + " " + parameters;
+  s.CurrentLine = HostCommandLine(s.CurrentLine);
   RunDosCommand(s, s.CurrentLine);
 }
+
+namespace {
+
+enum class Consent { Run, Skip, RunAll };
+
+// The consent box: white on red, over the middle of the page.
+constexpr int kAskX1 = 5, kAskY1 = 7, kAskX2 = 76, kAskY2 = 17;
+constexpr int kAskFg = 15, kAskBg = 4, kAskCommandFg = 14;
+constexpr std::size_t kAskCommandWidth = 64;
+constexpr int kAskCommandRows = 3;
+
+// Asks the reader whether the lesson may run `commandLine`, in a box over the
+// page that is taken away again afterwards: the page, the cursor and the
+// lesson's colours are as they were. Keys typed before the box showed do
+// not answer it.
+Consent AskToRun(LessonState& s, const std::string& commandLine) {
+  Toolkit& tk = s.tk;
+  TextScreen& screen = tk.Screen();
+  const std::array<Cell, kScreenCells> page = screen.Cells();
+  const CursorState cursor = screen.Cursor();
+
+  tk.DrawFilledBox(kAskX1, kAskY1, kAskX2, kAskY2, kAskFg, kAskBg, 2);
+  const std::string_view title = " Run a command? ";
+  tk.PutText((kAskX1 + kAskX2 + 1 - static_cast<int>(title.size())) / 2, kAskY1, kAskFg, kAskBg,
+             title);
+  tk.PutText(kAskX1 + 3, kAskY1 + 2, kAskFg, kAskBg,
+             "This lesson wants to run a command on your computer:");
+  for (int i = 0; i < kAskCommandRows; ++i) {
+    const std::size_t from = i * kAskCommandWidth;
+    if (from >= commandLine.size()) break;
+    tk.PutText(kAskX1 + 5, kAskY1 + 4 + i, kAskCommandFg, kAskBg,
+               std::string_view(commandLine).substr(from, kAskCommandWidth));
+  }
+  tk.PutText(kAskX1 + 3, kAskY2 - 2, kAskFg, kAskBg,
+             "Y  run it      N  skip it      A  run it and every later one");
+  tk.HideCursor();
+
+  tk.ClearTypeAhead();
+  Consent answer = Consent::Skip;
+  for (bool answered = false; !answered;) {
+    answered = true;
+    switch (tk.WaitKeyOrClick()) {
+      case 'y': case 'Y': answer = Consent::Run; break;
+      case 'n': case 'N': case key::Esc: answer = Consent::Skip; break;
+      case 'a': case 'A': answer = Consent::RunAll; break;
+      default: answered = false; break;
+    }
+  }
+  screen.SetAll(page);
+  screen.SetCursor(cursor);
+  return answer;
+}
+
+}  // namespace
 
 void RunDosCommand(LessonState& s, const std::string& commandLine) {
   Toolkit& tk = s.tk;
   tk.Flush();  // the page is on the screen while the command runs
+  bool run = s.commands == CommandConsent::All;
+  if (s.commands == CommandConsent::Ask) {
+    switch (AskToRun(s, commandLine)) {
+      case Consent::Run: run = true; break;
+      case Consent::RunAll:
+        run = true;
+        s.commands = CommandConsent::All;
+        break;
+      case Consent::Skip: break;
+    }
+    tk.Flush();
+  }
+  if (!run) {
+    tk.Host().CommandSkipped(commandLine);
+    return;
+  }
   CommandOutputWriter writer(tk);
   tk.Host().RunCommand(commandLine, s.dir.string(),
                        [&writer](std::string_view chunk) { writer.Write(chunk); });

@@ -93,6 +93,10 @@ class Console {
   virtual void RunCommand(const std::string& commandLine,
                           const std::string& workDir,
                           const CommandOutput& output) = 0;
+
+  // A host command the lesson did not run (the reader said no, or commands
+  // are off for this run). Nothing is run; a host may record it.
+  virtual void CommandSkipped(const std::string& commandLine) { (void)commandLine; }
 };
 
 }  // namespace quill

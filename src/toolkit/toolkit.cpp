@@ -39,7 +39,8 @@ void Toolkit::InitListWidget() {
   } else {
     list_.boxAttr = MakeAttr(15, 0);
     list_.itemAttr = MakeAttr(7, 0);
-    list_.highlightAttr = MakeAttr(15, 0);
+    // Without colours only reverse video stands out.
+    list_.highlightAttr = MakeAttr(0, 7);
   }
   list_.exitKeys = {key::Enter, key::LeftButton};
 }

@@ -207,8 +207,19 @@ struct ListLayout {
 
 void MenuDefaults(MenuRecord& menu) { menu = MenuRecord{}; }
 
-void ShowMenu(Toolkit& tk, const MenuRecord& menu, bool closeAfter, int& choice,
+void ShowMenu(Toolkit& tk, const MenuRecord& coloured, bool closeAfter, int& choice,
               int& exitCode) {
+  // Without colours only reverse video stands out: the lit item is drawn
+  // in it and everything else plain.
+  MenuRecord mono;
+  if (!tk.IsColourAdapter()) {
+    mono = coloured;
+    mono.highlightFg = 0;
+    mono.highlightBg = 7;
+    mono.itemFg = mono.boxFg = 7;
+    mono.windowBg = 0;
+  }
+  const MenuRecord& menu = tk.IsColourAdapter() ? coloured : mono;
   std::vector<std::string> items;
   for (std::size_t i = 0; i < menu.items.size() && i < kMenuMaxItems; ++i)
     items.push_back(Cut(menu.items[i], kMenuTextMax));

@@ -2,13 +2,17 @@
 // spaces, the limits, and the round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 
 #include "authoring/authoring_support.h"
 #include "authoring/chapter.h"
 #include "authoring/decompile.h"
 #include "authoring/errors.h"
+#include "files/chapter.h"
 #include "files/line_codec.h"
+#include "support/headless_run.h"
 #include "support/chapter_writer.h"
 
 namespace quill::authoring::test {
@@ -187,7 +191,8 @@ TEST(Compile, OverLimitInputNamesTheFileAndLine) {
       {"answer label only before", "@2\n#QM,A,0,2\nx\ny\n@1\n#X\n", "C.chp:2: no label @2"},
       {"jump back nowhere", "#QM,L,4\n#X\n", "C.chp:1: no label @Q4 in the chapter"},
       {"jump on only backwards", "@C1\n#QM,C,1\n#X\n", "C.chp:2: no label @C1 after this line"},
-      {"a compiled chapter", CompileForTest({"x", "#X"}), "C.chp: starts with the kind signature \"CHP\""},
+      {"a compiled chapter", CompileForTest({"x", "#X"}),
+       "C.chp: starts with the \"CHP\" signature: the player reads it as a compiled chapter"},
       {"compiled jump without a label", "@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n#X\n",
        "C.chp:5: the compiled form jumps to the label @Q0"},
   };
@@ -315,6 +320,61 @@ TEST(Decompile, BytesATextChapterCannotHoldNeedUtf8) {
   EXPECT_THROW(DecompileChapter(B(chapter), "C.bin", "C.chp"), AuthoringError);
   auto files = Outputs(DecompileChapter(B(chapter), "C.bin", "C.chp", {true}));
   EXPECT_EQ(S(files["C.chp"]), "a\xE2\x99\xAA" "b\n#X\n");  // ♪
+  EXPECT_EQ(S(Compile(S(files["C.chp"]), ".", {true})), chapter);
+}
+
+// The toolchain takes a chapter by its first four bytes exactly as the
+// player does: only "CHP" and the signatures of the other kinds make it no
+// text chapter; any other start with the byte 3 is text, and compiles,
+// decompiles and compiles again to the same bytes.
+TEST(Compile, ChaptersStartingWithTheByte3FollowThePlayersRule) {
+  struct Case {
+    std::string first;
+    std::string refusal;  // "" when the player plays it as text
+  } cases[] = {
+      {"\x03" "ABC is text", ""},
+      {"\x03" "chp is text too", ""},
+      {"\x03" "CH", ""},
+      {"\x03" "CHP then", "starts with the \"CHP\" signature: the player reads it as a compiled chapter"},
+      {"\x03" "MNU", "starts with the kind signature \"MNU\": the player refuses it as a chapter"},
+      {"\x03" "PST", "starts with the kind signature \"PST\": the player refuses it as a chapter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    const std::string text = c.first + "\n#X\n";
+    const Bytes bytes = B(text);
+    const ChapterForm form = ChapterFormOf(std::span(bytes).first(std::min<size_t>(bytes.size(), 4)));
+    EXPECT_EQ(form == ChapterForm::Text, c.refusal.empty());
+    if (!c.refusal.empty()) {
+      EXPECT_NE(CompileError(text).find(c.refusal), std::string::npos) << CompileError(text);
+      continue;
+    }
+    const Bytes first = Compile(text);
+    auto files = Outputs(DecompileChapter(first, "C.bin", "C.chp"));
+    EXPECT_EQ(S(files["C.chp"]), text);
+    EXPECT_EQ(Compile(S(files["C.chp"])), first);
+  }
+
+  // The player plays such a chapter as text.
+  auto dir = quill::test::MakeLessonDir({{"$yk.chp", "\x03" "ABC hello\r\n#W\r\n#X\r\n"}});
+  auto run = quill::test::RunHeadless(dir, "snap page\nEnter\n");
+  ASSERT_EQ(run.Snaps("page").size(), 1u);
+  EXPECT_EQ(quill::test::RowText(run.Snaps("page")[0], 1).substr(0, 12), "\u2665ABC hello");
+}
+
+// A compiled chapter whose first line begins with a signature has no text
+// form the player would read as text: decompile says so, and --utf8 keeps it.
+TEST(Decompile, AFirstLineThatWouldBeASignatureNeedsUtf8) {
+  const std::string chapter = CompileForTest({"\x03" "HLP first", "#X"});
+  try {
+    DecompileChapter(B(chapter), "C.bin", "C.chp");
+    ADD_FAILURE() << "accepted";
+  } catch (const AuthoringError& e) {
+    EXPECT_NE(std::string(e.what()).find("the first line begins with the kind signature \"HLP\""),
+              std::string::npos)
+        << e.what();
+  }
+  auto files = Outputs(DecompileChapter(B(chapter), "C.bin", "C.chp", {true}));
   EXPECT_EQ(S(Compile(S(files["C.chp"]), ".", {true})), chapter);
 }
 

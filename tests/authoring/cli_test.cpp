@@ -1,6 +1,19 @@
 // The quillmark binary: exit statuses, messages, default names, and that no
 // input is ever written over and no output is left half-written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "authoring/authoring_support.h"
 #include "support/chapter_writer.h"
@@ -135,7 +148,9 @@ TEST(Cli, LintExitStatusAndOutput) {
   d.Write("$yk.chp", "#Uls\n#X\n");
   r = RunQuillmark("lint", d.Dir());
   EXPECT_EQ(r.status, 0);  // warnings only
-  EXPECT_EQ(r.out, "$yk.chp:1: warning: host command: it runs on the reader's machine\n");
+  EXPECT_EQ(r.out,
+            "$yk.chp:1: warning: host command \"ls \": it runs on the reader's machine (only if they "
+            "agree, or with --allow-commands)\n");
   d.Write("$yk.chp", "#MNONE\n#X\n");
   r = RunQuillmark("lint", d.Dir());
   EXPECT_EQ(r.status, 1);
@@ -185,11 +200,156 @@ TEST(Cli, HelpAndVersion) {
   auto r = RunQuillmark("--version", d.Dir());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "quillmark 0.1.0\n");
-  r = RunQuillmark("", d.Dir());
-  EXPECT_NE(r.status, 0);
-  r = RunQuillmark("compile", d.Dir());
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("CHAPTER is required"), std::string::npos) << r.err;
+}
+
+// Usage errors exit 2, as the player's do, and an unknown subcommand is
+// named.
+TEST(Cli, UsageErrorsExit2AndNameTheUnknownSubcommand) {
+  TempLesson d;
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"frobnicate x", "quillmark: \"frobnicate\" is not a subcommand (one of compile, decompile, unpack, build, "
+                       "lint, info); see quillmark --help\n"},
+      {"", "A subcommand is required"},
+      {"compile", "CHAPTER is required"},
+      {"compile a.chp --bogus", "--bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = RunQuillmark(c.args, d.Dir());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// An existing output that is not a regular file is never replaced: a
+// terminal, a pipe or a character device is written into; anything else is
+// refused. An input that is not a regular file is refused, never waited on.
+TEST(Cli, OutputsAndInputsThatAreNotRegularFiles) {
+  TempLesson d;
+  d.Write("a.chp", "Hello\n#X\n");
+  const std::string compiled = quill::test::CompileForTest({"Hello", "#X"});
+  auto r = RunQuillmark("compile a.chp -o /dev/null", d.Dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  r = RunQuillmark("compile a.chp -o /dev/full", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quillmark: /dev/full: write failed: No space left on device\n");
+
+  const auto fifo = d.Dir() / "out.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::string got;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  r = RunQuillmark("compile a.chp -o out.fifo", d.Dir());
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(got, compiled);
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still a FIFO";
+
+  r = RunQuillmark("info out.fifo", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quillmark: out.fifo: is a FIFO, not a regular file; only files are read\n");
+  r = RunQuillmark("compile out.fifo", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is a FIFO, not a regular file"), std::string::npos) << r.err;
+}
+
+// A replaced output keeps its permissions; through a symbolic link the file
+// it names is replaced and the link stays.
+TEST(Cli, AReplacedOutputKeepsItsPermissionsAndItsLink) {
+  TempLesson d;
+  d.Write("a.chp", "Hello\n#X\n");
+  d.Write("a.bin", "old");
+  ASSERT_EQ(chmod((d.Dir() / "a.bin").c_str(), 0640), 0);
+  auto r = RunQuillmark("compile a.chp", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(stat((d.Dir() / "a.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(d.Read("a.bin"), quill::test::CompileForTest({"Hello", "#X"}));
+
+  std::filesystem::create_directory(d.Dir() / "real");
+  d.Write("real/b.bin", "old");
+  std::filesystem::create_symlink("real/b.bin", d.Dir() / "b.bin");
+  r = RunQuillmark("compile a.chp -o b.bin", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(d.Dir() / "b.bin"));
+  EXPECT_EQ(d.Read("real/b.bin"), quill::test::CompileForTest({"Hello", "#X"}));
+  EXPECT_EQ(FilesIn(d.Dir()), (std::vector<std::string>{"a.bin", "a.chp", "b.bin", "real"}));
+  EXPECT_EQ(FilesIn(d.Dir() / "real"), std::vector<std::string>{"b.bin"});
+}
+
+// Ended by SIGINT or SIGTERM at any moment, a write leaves the old output or
+// the new one, whole, and no temporary file.
+TEST(Cli, AnInterruptedWriteLeavesNoTemporaryBehind) {
+  TempLesson d;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "A line of text to compile, number " + std::to_string(i) + "\n";
+  text += "#X\n";
+  d.Write("big.chp", text);
+  ASSERT_EQ(RunQuillmark("compile big.chp -o ref.bin", d.Dir()).status, 0);
+  const std::string ref = d.Read("ref.bin");
+  d.Write("big.bin", "old");
+  std::mt19937 random(12345);
+  for (int i = 0; i < 40; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(d.Dir().c_str()) != 0) _exit(90);
+      execl(QUILLMARK_BIN, QUILLMARK_BIN, "compile", "big.chp", static_cast<char*>(nullptr));
+      _exit(91);
+    }
+    usleep(static_cast<useconds_t>(random() % 8000));
+    kill(pid, i % 2 ? SIGINT : SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string now = d.Read("big.bin");
+    EXPECT_TRUE(now == "old" || now == ref) << "run " << i << ": " << now.size() << " bytes";
+    EXPECT_EQ(FilesIn(d.Dir()), (std::vector<std::string>{"big.bin", "big.chp", "ref.bin"})) << "run " << i;
+  }
+}
+
+// In a directory deeper than PATH_MAX no canonical path can be made: lint and
+// compile work on the relative names as they stand.
+TEST(Cli, LintAndCompileInADirectoryDeeperThanPathMax) {
+  TempLesson d;
+  const auto start = std::filesystem::current_path();
+  const std::string part(200, 'd');
+  constexpr int kLevels = 25;
+  ASSERT_EQ(chdir(d.Dir().c_str()), 0);
+  for (int i = 0; i < kLevels; ++i) {
+    ASSERT_EQ(mkdir(part.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(part.c_str()), 0);
+  }
+  {
+    std::ofstream("$yk.chp") << "Hello\n#X\n";
+  }
+  auto run = [](const std::string& args) {
+    const std::string cmd = std::string("'") + QUILLMARK_BIN + "' " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int st = p ? pclose(p) : -1;
+    return std::pair{WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+  };
+  EXPECT_EQ(run("lint ."), std::pair(0, std::string()));
+  EXPECT_EQ(run("compile '$yk.chp' -o out.bin"), std::pair(0, std::string()));
+  EXPECT_EQ(run("compile '$yk.chp' -o '$yk.chp'").second, "quillmark: $yk.chp: refusing to write over an input file\n");
+  for (const char* f : {"$yk.chp", "out.bin"}) EXPECT_EQ(unlink(f), 0) << f;
+  for (int i = 0; i < kLevels; ++i) {
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(part.c_str()), 0);
+  }
+  std::filesystem::current_path(start);
 }
 
 }  // namespace

@@ -163,8 +163,27 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
                                      return S(b);
                                    }()}},
        {"SCREENS.SCR: error: offset 4: the library names 101 screens; the player reads at most 100"}},
-      {"host command", {{"CHAP2.chp", "#Uecho,hi\n#X\n"}},
-       {"CHAP2.chp:1: warning: host command: it runs on the reader's machine"}},
+      {"host command", {{"CHAP2.chp", "#Uecho,hi\n#Urm -rf ~,and more of a long argument list that is cut\n#X\n"}},
+       {"CHAP2.chp:1: warning: host command \"echo hi\": it runs on the reader's machine (only if they agree, or "
+        "with --allow-commands)",
+        "CHAP2.chp:2: warning: host command \"rm -rf ~ and more of a long argument list that is\": it runs on the "
+        "reader's machine (only if they agree, or with --allow-commands)"}},
+      {"text in the colour of its background",
+       {{"CHAP2.chp", "~N~I~B when asked,\nSeen ~Z~zsafe only ~~ this~N and ~wthis\n~C~c\n~H|cursor| ~Y~y ~B~b\n#X\n"}},
+       {"CHAP2.chp:1: warning: \" when asked,\" is written in colour 1 on background 1: it cannot be seen",
+        "CHAP2.chp:2: warning: \"Seen \" is written in colour 1 on background 1: it cannot be seen"}},
+      {"a phrase in black on black", {{"CHAP2.chp", "Seen ~Z~zsafe only ~~ this~N and ~wthis\n#X\n"}},
+       {"CHAP2.chp:1: warning: \"safe only ~~ this\" is written in colour 0 on background 0: it cannot be seen"}},
+      // Colours carry from line to line; a box's lines start in its pair,
+      // and after the box the colours are its caller's again.
+      {"colours carried from the line before and from a box",
+       {{"CHAP2.chp", "~R~rred on red\nstill red\n#C5\nnot known here\n#BN,1,1,40,9,0,0,0,2,4,4\nboxed\n~Wwhite "
+                      "~Rthen red\nafter the box\n#BN,1,1,40,9,0,0,0,1,18,2\ngreen\n#X\n"}},
+       {"CHAP2.chp:1: warning: \"red on red\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:2: warning: \"still red\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:6: warning: \"boxed\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:7: warning: \"then red\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:10: warning: \"green\" is written in colour 2 on background 2: it cannot be seen"}},
       {"page mark the text form does not count", {{"CHAP2.chp", "%page 2\n#X\n"}},
        {"CHAP2.chp:1: warning: page mark \"%page 2\" is not exactly \"%\": going back a page in the text form does "
         "not count it"}},

@@ -635,6 +635,14 @@ TEST_F(ChapterTest, OpenTypedFileFindsChecksAndReports) {
   ExpectMessage("ERROR - Unable to find the file PLANTS.QIZ.");
 
   EXPECT_EQ(CodeOf([&] { OpenTypedFile(s, "short.qiz", kind::Quiz); }), ioerr::ReadPastEnd);
+  EXPECT_TRUE(s.notes.empty());
+
+  // A directory of the name counts as missing, and a note says why.
+  std::filesystem::create_directory(lesson.Dir() / "trees.qiz");
+  s.ChapterDone = false;
+  EXPECT_FALSE(OpenTypedFile(s, "TREES.QIZ", kind::Quiz));
+  EXPECT_TRUE(s.ChapterDone);
+  EXPECT_EQ(s.notes, std::vector<std::string>{"TREES.QIZ is a directory, not a lesson file: it counts as missing"});
 }
 
 TEST_F(ChapterTest, MessagesUseTheCurrentColours) {

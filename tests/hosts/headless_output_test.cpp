@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -25,13 +26,16 @@ std::vector<std::string> Lines(const std::ostringstream& out) {
 struct Host {
   std::ostringstream out;
   HeadlessConsole con;
-  explicit Host(const std::string& script = "", bool noCommands = false)
-      : con(Options(script, noCommands)) {}
-  HeadlessOptions Options(const std::string& script, bool noCommands) {
+  explicit Host(const std::string& script = "", int64_t commandTimeoutMs = -1,
+                int64_t maxTimeMs = 3600000)
+      : con(Options(script, commandTimeoutMs, maxTimeMs)) {}
+  HeadlessOptions Options(const std::string& script, int64_t commandTimeoutMs,
+                          int64_t maxTimeMs) {
     HeadlessOptions o;
     o.keysText = script;
     o.out = &out;
-    o.noCommands = noCommands;
+    o.commandTimeoutMs = commandTimeoutMs;
+    o.maxTimeMs = maxTimeMs;
     return o;
   }
 };
@@ -97,7 +101,7 @@ TEST(HeadlessOutput, SnapshotOfEveryCodeReadsBackAndDumpsToTheSameBytes) {
 }
 
 TEST(HeadlessOutput, SoundBellRunAndExitLinesAreExact) {
-  Host h("", /*noCommands=*/true);
+  Host h;
   h.con.Tone(800);
   h.con.Delay(150);
   h.con.Tone(600);
@@ -106,8 +110,7 @@ TEST(HeadlessOutput, SoundBellRunAndExitLinesAreExact) {
   h.con.Tone(0);
   h.con.Tone(0);
   h.con.Bell();
-  int calls = 0;
-  h.con.RunCommand("DIR /W \"x\"", "/", [&](std::string_view) { ++calls; });
+  h.con.CommandSkipped("DIR /W \"x\"");
   h.con.Finish(3);
   h.con.Finish(0);  // a second finish writes nothing
   auto lines = Lines(h.out);
@@ -116,11 +119,10 @@ TEST(HeadlessOutput, SoundBellRunAndExitLinesAreExact) {
   EXPECT_EQ(lines[1], R"({"event":"sound","t":150,"hz":600})");
   EXPECT_EQ(lines[2], R"({"event":"sound","t":250,"hz":0})");
   EXPECT_EQ(lines[3], R"({"event":"bell","t":250})");
-  EXPECT_EQ(lines[4], R"({"event":"run","t":250,"command":"DIR /W \"x\""})");
+  EXPECT_EQ(lines[4], R"({"event":"run","t":250,"command":"DIR /W \"x\"","ran":false})");
   EXPECT_EQ(lines[5].rfind(R"({"event":"snap","t":250,"label":"exit","cursor":[1,1],"cursorVisible":true,)", 0), 0u)
       << lines[5];
   EXPECT_EQ(lines[6], R"({"event":"exit","t":250,"code":3})");
-  EXPECT_EQ(calls, 0);
 }
 
 TEST(HeadlessOutput, ToneStillSoundingIsStoppedAtExit) {
@@ -152,29 +154,46 @@ TEST(HeadlessOutput, SnapshotShowsTheScreenAsPresentedNotAsChangedSince) {
 }
 
 TEST(HeadlessOutput, LessonBytesInACommandAreShownAsCodePage437) {
-  Host h("", /*noCommands=*/true);
-  h.con.RunCommand("TYPE caf\x82.TXT", "/", [](std::string_view) {});
-  EXPECT_EQ(Lines(h.out).at(0), "{\"event\":\"run\",\"t\":0,\"command\":\"TYPE caf\u00E9.TXT\"}");
+  Host h;
+  h.con.CommandSkipped("TYPE caf\x82.TXT");
+  EXPECT_EQ(Lines(h.out).at(0),
+            "{\"event\":\"run\",\"t\":0,\"command\":\"TYPE caf\u00E9.TXT\",\"ran\":false}");
 }
 
-TEST(HeadlessOutput, CommandsRunInTheLessonDirectoryUnlessSwitchedOff) {
+TEST(HeadlessOutput, CommandsRunInTheLessonDirectoryAndReportTheirStatus) {
   std::string pattern = (std::filesystem::temp_directory_path() / "quill-headless-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   std::filesystem::path dir = pattern;
-  {
-    Host h;
-    std::string output;
-    h.con.RunCommand("pwd", dir.string(), [&](std::string_view s) { output += s; });
-    EXPECT_EQ(output, std::filesystem::canonical(dir).string() + "\n");
-    EXPECT_EQ(Lines(h.out).at(0), R"({"event":"run","t":0,"command":"pwd"})");
-  }
-  {
-    Host h("", /*noCommands=*/true);
-    h.con.RunCommand("touch made", dir.string(), [](std::string_view) {});
-    EXPECT_FALSE(std::filesystem::exists(dir / "made"));
-    EXPECT_EQ(Lines(h.out).size(), 1u);
-  }
+  Host h;
+  std::string output;
+  h.con.RunCommand("pwd; exit 3", dir.string(), [&](std::string_view s) { output += s; });
+  EXPECT_EQ(output, std::filesystem::canonical(dir).string() + "\n");
+  EXPECT_EQ(Lines(h.out).at(0), R"({"event":"run","t":0,"command":"pwd; exit 3","ran":true,"status":3})");
   std::filesystem::remove_all(dir);
+}
+
+// A headless run never waits on a command for ever: it is ended after
+// --command-timeout, or else after what is left of --max-time, in real time.
+TEST(HeadlessOutput, CommandsAreEndedAtTheirTimeLimit) {
+  struct Case {
+    const char* name;
+    int64_t commandTimeoutMs, maxTimeMs, delayFirst;
+  } cases[] = {
+      {"--command-timeout", 200, 3600000, 0},
+      {"what is left of --max-time", -1, 1300, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host h("", c.commandTimeoutMs, c.maxTimeMs);
+    h.con.Delay(static_cast<int>(c.delayFirst));
+    const auto t0 = std::chrono::steady_clock::now();
+    h.con.RunCommand("sleep 30", "/", nullptr);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(200));
+    EXPECT_LT(took, std::chrono::seconds(10));  // far below the command's 30 s on any machine
+    const std::string line = Lines(h.out).at(0);
+    EXPECT_NE(line.find(R"("ran":true,"status":143,"timedOut":true)"), std::string::npos) << line;
+  }
 }
 
 TEST(HeadlessOutput, CapabilitiesAndClock) {

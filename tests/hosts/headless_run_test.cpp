@@ -102,7 +102,7 @@ TEST(HeadlessRunLesson, RuntimeErrorEndsTheRunWithItsNumber) {
   auto dir = MakeLessonDir({{"$yk.bin", std::string("\x03" "CHP\x00", 5)}});
   HeadlessRun run = RunHeadless(dir, "");
   EXPECT_EQ(run.exitCode, 100);
-  EXPECT_EQ(run.stderrText, "Runtime error 100\n");
+  EXPECT_EQ(run.stderrText, "Runtime error 100\n$yk.bin: read past the end at offset 5\n");
   EXPECT_EQ(run.events.back()["code"], 100);
   EXPECT_EQ(run.LastSnap()["label"], "exit");
 }

@@ -1,10 +1,13 @@
 #include "hosts/common/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,18 @@ Ran RunLine(const std::string& line, const std::string& dir = "") {
   Ran r{0, ""};
   r.status = RunHostCommand(line, dir, [&r](std::string_view chunk) { r.output.append(chunk); });
   return r;
+}
+
+// True when process `pid` is gone (or a zombie waiting for whoever adopted
+// it) within three seconds.
+bool EndsSoon(pid_t pid) {
+  auto gone = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string p, name, state;
+    return !(stat >> p >> name >> state) || state == "Z";
+  };
+  for (int i = 0; i < 300 && !gone(); ++i) usleep(10000);
+  return gone();
 }
 
 class ProcessTest : public ::testing::Test {
@@ -151,14 +166,66 @@ TEST_F(ProcessTest, StopEndsARunningCommand) {
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "x", 1), 1);
   CommandStop stop;
-  stop.wakeFd = fds[0];
+  stop.wakeFds = {-1, fds[0]};
   stop.shouldStop = [] { return true; };
   auto t0 = std::chrono::steady_clock::now();
-  int status = RunHostCommand("sleep 5", "", nullptr, stop);
+  CommandResult r = RunHostCommand("sleep 5", "", nullptr, stop);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
-  EXPECT_EQ(status, 128 + 15);
+  EXPECT_EQ(r.status, 128 + 15);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.timedOut);
   close(fds[0]);
   close(fds[1]);
+}
+
+// Ending a command ends its whole process group, and what ignores SIGTERM is
+// killed after the grace time.
+TEST_F(ProcessTest, TimeLimitEndsTheWholeGroupEvenWhatIgnoresSigterm) {
+  const fs::path pidFile = dir_ / "child.pid";
+  CommandStop stop;
+  stop.timeoutMs = 300;
+  auto t0 = std::chrono::steady_clock::now();
+  CommandResult r = RunHostCommand("trap '' TERM; sleep 30 & echo $! > child.pid; wait", dir_.string(),
+                                   nullptr, stop);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + 9);
+  EXPECT_GE(took, std::chrono::milliseconds(300 + kCommandGraceMs));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  std::ifstream in(pidFile);
+  pid_t child = 0;
+  ASSERT_TRUE(in >> child);
+  // The background sleep was in the group: it is gone too.
+  EXPECT_TRUE(EndsSoon(child)) << "pid " << child;
+}
+
+// A program without handlers of its own (the headless player) that gets
+// SIGINT while a command runs ends the command's group first, then dies of
+// the signal as it would have.
+TEST_F(ProcessTest, AnEndingSignalEndsTheCommandThenTheProgram) {
+  const fs::path pidFile = dir_ / "child.pid";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    CommandStop stop;
+    stop.endOnSignals = true;
+    RunHostCommand("sleep 30 & echo $! > child.pid; wait", dir_.string(), nullptr, stop);
+    _exit(0);  // not reached: the signal ends the program
+  }
+  std::string text;
+  for (int i = 0; i < 500 && text.empty(); ++i) {
+    usleep(10000);
+    std::ifstream in(pidFile);
+    std::getline(in, text);
+  }
+  ASSERT_FALSE(text.empty()) << "the command did not start";
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  const pid_t child = static_cast<pid_t>(std::stol(text));
+  EXPECT_TRUE(EndsSoon(child)) << "pid " << child;
 }
 
 }  // namespace

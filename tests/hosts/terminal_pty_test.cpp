@@ -34,6 +34,18 @@ using SteadyClock = std::chrono::steady_clock;
 
 using test::Escaped;
 
+// True when `out` holds an SGR sequence with the parameter `param` (alone or
+// among others).
+bool HasSgrParam(const std::string& out, const std::string& param) {
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::string params = ";" + out.substr(at + 2, end - at - 2) + ";";
+    if (params.find(";" + param + ";") != std::string::npos) return true;
+  }
+  return false;
+}
+
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -187,24 +199,42 @@ TEST_F(TerminalPty, OnlyChangedCellsAreWrittenAgain) {
   ASSERT_TRUE(pty.Ok());
   TerminalConsole console(On(pty));
   TextScreen screen;
+  screen.SetCursor({1, 1, false});
   for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c) screen.Set(c, r, Cell{'A', 0x1E});
   console.Present(screen, screen.Damaged());
   screen.ClearDamage();
   pty.WaitQuiet();
-  size_t before = pty.OutputSize();
-  screen.Set(40, 12, Cell{'B', 0x1E});
-  console.Present(screen, screen.Damaged());
-  pty.WaitQuiet();
-  size_t oneCell = pty.OutputSize() - before;
-  EXPECT_GT(oneCell, 0u);
-  EXPECT_LT(oneCell, 64u) << Escaped(pty.Output().substr(pty.Output().size() - oneCell));
+  // Each change with what it may cost at most: a cell anywhere (a move and
+  // the character), the next character of a typing effect (just itself), a
+  // cell in other colours (a move, one merged SGR sequence, the character).
+  struct Case {
+    const char* what;
+    int col, row;
+    Cell cell;
+    size_t most;
+  } cases[] = {
+      {"one cell", 40, 12, Cell{'B', 0x1E}, 10},
+      {"the next one", 41, 12, Cell{'C', 0x1E}, 1},
+      {"one cell in other colours", 10, 20, Cell{'D', MakeAttr(15, 4)}, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t before = pty.OutputSize();
+    screen.Set(c.col, c.row, c.cell);
+    console.Present(screen, screen.Damaged());
+    screen.ClearDamage();
+    pty.WaitQuiet();
+    size_t bytes = pty.OutputSize() - before;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, c.most) << Escaped(pty.Output().substr(pty.Output().size() - bytes));
+  }
 
-  // A row reported damaged but unchanged costs nothing.
-  before = pty.OutputSize();
+  // Rows reported damaged but unchanged cost nothing.
+  size_t before = pty.OutputSize();
   console.Present(screen, 0xFFFFFFu);
   pty.WaitQuiet();
-  EXPECT_LT(pty.OutputSize() - before, 16u);
+  EXPECT_EQ(pty.OutputSize() - before, 0u);
 }
 
 TEST_F(TerminalPty, AttributesBecomeTerminalColours) {
@@ -218,12 +248,12 @@ TEST_F(TerminalPty, AttributesBecomeTerminalColours) {
     uint8_t attr;
     std::vector<std::string> sequences;  // each in one of its usual forms
   } cases[] = {
-      {MakeAttr(14, 1), {"93m", "44m"}},   // yellow on blue
-      {MakeAttr(7, 4), {"37m", "41m"}},    // light grey on red
-      {MakeAttr(6, 0), {"33m", "40m"}},    // brown: the terminal's dark yellow
-      {MakeAttr(8, 3), {"90m", "46m"}},    // dark grey on cyan
-      {MakeAttr(9, 5), {"94m", "45m"}},    // light blue on magenta
-      {MakeAttr(15 + 128, 2), {"97m", "42m", "5m"}},  // blinking white on green
+      {MakeAttr(14, 1), {"93", "44"}},   // yellow on blue
+      {MakeAttr(7, 4), {"37", "41"}},    // light grey on red
+      {MakeAttr(6, 0), {"33", "40"}},    // brown: the terminal's dark yellow
+      {MakeAttr(8, 3), {"90", "46"}},    // dark grey on cyan
+      {MakeAttr(9, 5), {"94", "45"}},    // light blue on magenta
+      {MakeAttr(15 + 128, 2), {"97", "42", "5"}},  // blinking white on green
   };
   int col = 1;
   for (const Case& c : cases) {
@@ -236,9 +266,7 @@ TEST_F(TerminalPty, AttributesBecomeTerminalColours) {
     pty.WaitQuiet();
     std::string out = pty.Output();
     for (const std::string& seq : c.sequences) {
-      EXPECT_TRUE(out.find("\x1b[" + seq) != std::string::npos ||
-                  out.find(";" + seq) != std::string::npos)
-          << seq << " in " << Escaped(out);
+      EXPECT_TRUE(HasSgrParam(out, seq)) << seq << " in " << Escaped(out);
     }
   }
 }
@@ -274,12 +302,12 @@ TEST_F(TerminalPty, CapabilitiesFollowTheTerminalType) {
       screen.Set(2, 1, Cell{'G', MakeAttr(7, 7)});
       pty.ClearOutput();
       console.Present(screen, screen.Damaged());
-      EXPECT_TRUE(pty.WaitForOutput("\x1b[33m", 1000)) << Escaped(pty.Output());
-      EXPECT_TRUE(pty.WaitForOutput("\x1b[37m\x1b[47mG", 1000)) << Escaped(pty.Output());
+      EXPECT_TRUE(pty.WaitForOutput("G", 1000)) << Escaped(pty.Output());
+      pty.WaitQuiet();
       std::string out = pty.Output();
-      EXPECT_TRUE(out.find("\x1b[1m") != std::string::npos ||
-                  out.find("\x1b[0;1m") != std::string::npos)
-          << Escaped(out);
+      for (const char* param : {"33", "1", "37", "47"}) {
+        EXPECT_TRUE(HasSgrParam(out, param)) << param << " in " << Escaped(out);
+      }
     }
     if (!c.mouse) {
       EXPECT_EQ(pty.Output().find("\x1b[?1003h"), std::string::npos);
@@ -310,20 +338,33 @@ TEST_F(TerminalPty, ModesAreGivenBackAsTheyWere) {
   EXPECT_TRUE(SameModes(before, after));
 }
 
-TEST_F(TerminalPty, SmallTerminalShowsANoticeUntilEnlarged) {
-  PtyTerminal pty(60, 20);
+TEST_F(TerminalPty, SmallTerminalAsksToGrowThenHoldsTheLessonBehindANotice) {
+  PtyTerminal pty(80, 24);
   ASSERT_TRUE(pty.Ok());
   TerminalConsole console(On(pty));
+  // First the terminal is asked for 80 x 25, then the notice goes up.
+  EXPECT_TRUE(pty.WaitForOutput("\x1b[8;25;80t"));
+  EXPECT_TRUE(pty.WaitForOutput("Please enlarge the terminal to at least 80 x 25."));
   TextScreen screen;
   for (int c = 0; c < 11; ++c) screen.Set(30 + c, 12, Cell{static_cast<uint8_t>("Lesson text"[c]), 0x1E});
-  console.Present(screen, screen.Damaged());
-  EXPECT_TRUE(pty.WaitForOutput("Please enlarge the terminal to at least 80 x 25."));
-  EXPECT_EQ(pty.Output().find("Lesson text"), std::string::npos);
 
-  pty.SetSize(100, 30);
-  raise(SIGWINCH);
-  console.KeyWaiting();
+  // Keys typed at the notice do not reach the lesson, and its clock stands
+  // still until the terminal is large enough.
+  const int64_t lessonStart = console.NowMs();
+  const auto wallStart = SteadyClock::now();
+  std::thread reader([&pty] {
+    pty.Type("xyz");
+    std::this_thread::sleep_for(Ms(400));
+    pty.SetSize(100, 30);
+    kill(getpid(), SIGWINCH);
+  });
+  console.Present(screen, screen.Damaged());  // held until the resize
+  reader.join();
+  EXPECT_GE(SteadyClock::now() - wallStart, Ms(400));
+  EXPECT_LT(console.NowMs() - lessonStart, 300);
   EXPECT_TRUE(pty.WaitForOutput("Lesson text"));
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_EQ(TypeAndRead(console, pty, "k"), std::vector<int>{'k'});
 }
 
 TEST_F(TerminalPty, WithoutUtf8BoxesUseTheLineDrawingSet) {
@@ -425,6 +466,7 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
       {"SIGINT", SIGINT, nullptr, 130, false},
       {"Ctrl-C typed", 0, "\x03", 130, false},
       {"SIGTERM during a host command", SIGTERM, nullptr, 143, true},
+      {"Ctrl-C typed during a host command", 0, "\x03", 130, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

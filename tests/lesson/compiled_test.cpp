@@ -3,9 +3,12 @@
 // the real quillplay binary.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +17,8 @@
 #include "lesson/lesson_support.h"
 #include "support/chapter_writer.h"
 #include "support/tmux_session.h"
+
+namespace fs = std::filesystem;
 
 namespace quill::test {
 namespace {
@@ -50,6 +55,7 @@ TEST(Compiled, CompiledFormWinsOverTheTextForm) {
 struct BrokenCase {
   std::string name;
   std::string bytes;  // the whole $yk.bin
+  int endOffset;      // where the reading ran past the end
 };
 std::ostream& operator<<(std::ostream& os, const BrokenCase& c) { return os << c.name; }
 
@@ -59,7 +65,8 @@ TEST_P(Broken, StopsWithRuntimeError100AndNoClosingScreen) {
   auto dir = MakeLessonDir({{"$yk.bin", GetParam().bytes}});
   auto run = RunHeadless(dir, "");
   EXPECT_EQ(run.exitCode, 100);
-  EXPECT_EQ(run.stderrText, "Runtime error 100\n");
+  EXPECT_EQ(run.stderrText,
+            "Runtime error 100\n$yk.bin: read past the end at offset " + std::to_string(GetParam().endOffset) + "\n");
   EXPECT_EQ(ExitEvent(run).value("code", -1), 100);
   // Stopped at once: no closing screen, no time passed.
   EXPECT_EQ(ExitEvent(run).value("t", -1), 0);
@@ -70,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Broken,
     ::testing::Values(
         // A body that ends without "#X": the read runs past the end.
-        BrokenCase{"BodyWithoutEnd", CompileForTest({"#C1,R5", "text"})},
+        BrokenCase{"BodyWithoutEnd", CompileForTest({"#C1,R5", "text"}), 1112},
         // A body cut in the middle of a line.
-        BrokenCase{"BodyCutMidLine", CompileForTest({"#C1,R5", "text", "#X"}).substr(0, 1100 + 5)},
+        BrokenCase{"BodyCutMidLine", CompileForTest({"#C1,R5", "text", "#X"}).substr(0, 1100 + 5), 1105},
         // A header that promises page entries it does not hold.
-        BrokenCase{"HeaderCutShort", std::string("\x03" "CHP\x05\x01\x00", 7)}),
+        BrokenCase{"HeaderCutShort", std::string("\x03" "CHP\x05\x01\x00", 7), 7}),
     [](const auto& param) { return param.param.name; });
 
 // --- The real binary ---------------------------------------------------------
@@ -94,11 +101,12 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 // Runs quillplay with `args` (shell-quoted here), standard input from
 // /dev/null, standard output and error to files.
-ProcessResult RunQuillplay(const std::vector<std::string>& args) {
+ProcessResult RunQuillplay(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null") {
   auto tmp = MakeLessonDir({});
   std::string cmd = ShellQuote(QUILLPLAY_BIN);
   for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " </dev/null >" + ShellQuote((tmp / "out").string()) + " 2>" + ShellQuote((tmp / "err").string());
+  cmd += " <" + ShellQuote(stdinPath) + " >" + ShellQuote((tmp / "out").string()) + " 2>" +
+         ShellQuote((tmp / "err").string());
   ProcessResult r;
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -111,7 +119,8 @@ TEST(QuillplayBinary, TruncatedChapterGivesRuntimeError100) {
   auto dir = MakeLessonDir({{"$yk.bin", CompileForTest({"#C1,R5", "text"})}});
   const auto r = RunQuillplay({"--headless", dir.string()});
   EXPECT_EQ(r.status, 100);
-  EXPECT_EQ(r.err, "Runtime error 100\n");
+  // The first line exactly as the run-time reports it; the second says what.
+  EXPECT_EQ(r.err, "Runtime error 100\n$yk.bin: read past the end at offset 1112\n");
   // The last JSON line is the exit event with the same code.
   std::istringstream lines(r.out);
   std::string line, last;
@@ -125,9 +134,10 @@ TEST(QuillplayBinary, TruncatedChapterGivesRuntimeError100) {
 
 TEST(QuillplayBinary, PlaysALessonHeadlessToTheEnd) {
   auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C1,R5", "Hello", "#W", "#X"})}});
-  auto keys = dir / "keys.txt";
+  auto outDir = MakeLessonDir({});
+  auto keys = outDir / "keys.txt";
   std::ofstream(keys) << "snap page\nEnter\nEnter\n";
-  auto out = dir / "run.jsonl";
+  auto out = outDir / "run.jsonl";
   const auto r = RunQuillplay({"--headless", "--keys", keys.string(), "--out", out.string(), dir.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -137,45 +147,142 @@ TEST(QuillplayBinary, PlaysALessonHeadlessToTheEnd) {
   EXPECT_NE(jsonl.find("\"event\":\"exit\""), std::string::npos);
 }
 
+// A FIFO (with no writer) or a device where a chapter is looked for is not
+// read (nothing hangs): it counts as missing, and a note on standard error
+// says why.
+TEST(QuillplayBinary, FifoAndDeviceCountAsMissingAndANoteSaysWhy) {
+  auto dir = MakeLessonDir({});
+  ASSERT_EQ(mkfifo((dir / "$yk.chp").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir / "$YK.BIN");
+  const auto r = RunQuillplay({"--headless", dir.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quillplay: note: $yk.bin is a device, not a lesson file: it counts as missing\n"
+            "quillplay: note: $yk.chp is a FIFO, not a lesson file: it counts as missing\n");
+}
+
+// A key script larger than the memory there is: one line and status 2, not
+// an exception out of main. (Not under the sanitizers, whose shadow memory
+// needs more address space than the limit leaves.)
+TEST(QuillplayBinary, AKeyScriptTooLargeForMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#else
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#X"})}});
+  auto keysDir = MakeLessonDir({});
+  const fs::path keys = keysDir / "huge.txt";
+  {
+    std::ofstream(keys) << "";
+  }
+  fs::resize_file(keys, 4ull << 30);  // sparse: 4 GB of zero bytes, no disk
+  const std::string cmd = "ulimit -v 400000; " + ShellQuote(QUILLPLAY_BIN) + " --headless --keys " +
+                          ShellQuote(keys.string()) + " " + ShellQuote(dir.string()) + " >/dev/null 2>" +
+                          ShellQuote((keysDir / "err").string());
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(ReadAll(keysDir / "err"), "quillplay: cannot load the key script \"" + keys.string() +
+                                          "\": it is too large for the memory there is\n");
+#endif
+}
+
 struct CliCase {
   std::string name;
-  std::vector<std::string> args;  // "@DIR" stands for a lesson directory
+  // "@DIR" stands for the lesson directory, "@OUT" for another directory
+  // beside it that holds links to the lesson's files and files of its own.
+  std::vector<std::string> args;
   int status;
   std::string errHas;
+  std::string stdinPath = "/dev/null";
+  bool oneLine = true;  // false for the parser's messages, which add a hint
 };
 std::ostream& operator<<(std::ostream& os, const CliCase& c) { return os << c.name; }
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class Cli : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(Cli, ReportsClearly) {
   const std::string chapter = TextChapter({"#X"});
   auto dir = MakeLessonDir({{"$yk.chp", chapter}, {"bad.txt", "hop hop\n"}, {"keys.txt", "Enter\n"}});
-  std::vector<std::string> args;
-  for (auto a : GetParam().args) {
+  auto out = MakeLessonDir({{"old.dat", std::string("\x03" "CHP") + std::string(1200, '\0')},
+                            {"quiz.Tst", "not yet a test"}, {"keys.txt", "Enter\n"}});
+  fs::create_symlink(dir / "$yk.chp", out / "link.json");
+  fs::create_symlink(dir / "new.json", out / "dangling.json");
+  fs::create_hard_link(dir / "keys.txt", out / "hard.json");
+  fs::create_directory_symlink(dir, out / "lesson");
+  const auto before = Entries(dir);
+  auto expand = [&](std::string a) {
     for (size_t p; (p = a.find("@DIR")) != std::string::npos;) a.replace(p, 4, dir.string());
-    args.push_back(a);
-  }
-  const auto r = RunQuillplay(args);
+    for (size_t p; (p = a.find("@OUT")) != std::string::npos;) a.replace(p, 4, out.string());
+    return a;
+  };
+  std::vector<std::string> args;
+  for (const auto& a : GetParam().args) args.push_back(expand(a));
+  const auto r = RunQuillplay(args, GetParam().stdinPath);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
-  EXPECT_NE(r.err.find(GetParam().errHas), std::string::npos) << r.err;
-  // No lesson file, and no key script, is ever written.
+  EXPECT_NE(r.err.find(expand(GetParam().errHas)), std::string::npos) << r.err;
+  if (GetParam().oneLine) {
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+  }
+  // No lesson file, and no key script, is ever written; nothing is created
+  // in the lesson directory.
   EXPECT_EQ(ReadAll(dir / "$yk.chp"), chapter);
   EXPECT_EQ(ReadAll(dir / "keys.txt"), "Enter\n");
+  EXPECT_EQ(Entries(dir), before);
+  EXPECT_EQ(ReadAll(out / "old.dat").substr(0, 4), "\x03" "CHP");
+  EXPECT_EQ(ReadAll(out / "quiz.Tst"), "not yet a test");
+  EXPECT_EQ(ReadAll(out / "keys.txt"), "Enter\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Cli,
     ::testing::Values(
         CliCase{"NotATerminal", {"@DIR"}, 2, "quillplay: standard output is not a terminal; use --headless"},
-        CliCase{"NoSuchDirectory", {"--headless", "@DIR/nowhere"}, 2, "nowhere"},
-        CliCase{"MissingKeyScript", {"--headless", "--keys", "@DIR/none.txt", "@DIR"}, 2, "key script"},
+        CliCase{"NoSuchDirectory", {"--headless", "@DIR/nowhere"}, 2, "nowhere is not a lesson directory (no such directory)"},
+        CliCase{"AFileAsTheLessonDirectory", {"--headless", "@DIR/bad.txt"}, 2, "bad.txt is a file, not a lesson directory"},
+        CliCase{"MissingKeyScript", {"--headless", "--keys", "@DIR/none.txt", "@DIR"}, 2,
+                "cannot open the key script \"@DIR/none.txt\": No such file or directory"},
+        CliCase{"KeyScriptIsADirectory", {"--headless", "--keys", "@OUT", "@DIR"}, 2, ": Is a directory"},
+        CliCase{"KeyScriptFromAStandardInputThatFails", {"--headless", "--keys", "-", "@DIR"}, 2,
+                "cannot read the key script from standard input: Is a directory", "/"},
         CliCase{"BadKeyScript", {"--headless", "--keys", "@DIR/bad.txt", "@DIR"}, 2, "key script line 1"},
-        CliCase{"KeysWithoutHeadless", {"--keys", "k.txt", "@DIR"}, 2, "--headless"},
-        CliCase{"OutOverALessonFile", {"--headless", "--out", "@DIR/$yk.chp", "@DIR"}, 2, "lesson file"},
-        CliCase{"OutOverTheKeyScript", {"--headless", "--keys", "@DIR/keys.txt", "--out", "@DIR/keys.txt", "@DIR"},
-                2, "key script"},
-        CliCase{"OutInNoDirectory", {"--headless", "--out", "@DIR/none/run.jsonl", "@DIR"}, 2, "cannot write"},
-        CliCase{"UnknownOption", {"--frobnicate"}, 2, "frobnicate"}),
+        CliCase{"KeysWithoutHeadless", {"--keys", "k.txt", "@DIR"}, 2, "--headless", "/dev/null", false},
+        CliCase{"NegativeMaxTime", {"--headless", "--max-time", "-5", "@DIR"}, 2,
+                "quillplay: --max-time must be a whole number of milliseconds, 0 or more"},
+        CliCase{"FractionalMaxTime", {"--headless", "--max-time", "1.5", "@DIR"}, 2,
+                "--max-time must be a whole number of milliseconds, 0 or more"},
+        CliCase{"HugeMaxTime", {"--headless", "--max-time", "1e400", "@DIR"}, 2,
+                "--max-time must be a whole number of milliseconds, 0 or more"},
+        CliCase{"BadCommandTimeout", {"--headless", "--command-timeout", "soon", "@DIR"}, 2,
+                "--command-timeout must be a whole number of milliseconds, 0 or more"},
+        CliCase{"AllowAndNoCommands", {"--headless", "--allow-commands", "--no-commands", "@DIR"}, 2, "excludes",
+                "/dev/null", false},
+        CliCase{"OutOverALessonFile", {"--headless", "--out", "@DIR/$yk.chp", "@DIR"}, 2, "inside the lesson directory"},
+        CliCase{"OutCreatingACompiledFormBesideTheText", {"--headless", "--out", "@DIR/$YK.BIN", "@DIR"}, 2,
+                "inside the lesson directory"},
+        CliCase{"OutThroughALinkedDirectory", {"--headless", "--out", "@OUT/lesson/run.json", "@DIR"}, 2,
+                "inside the lesson directory"},
+        CliCase{"OutThroughASymbolicLink", {"--headless", "--out", "@OUT/link.json", "@DIR"}, 2,
+                "inside the lesson directory"},
+        CliCase{"OutThroughADanglingLink", {"--headless", "--out", "@OUT/dangling.json", "@DIR"}, 2,
+                "is a link to a file that does not exist"},
+        CliCase{"OutThroughAHardLink", {"--headless", "--out", "@OUT/hard.json", "@DIR"}, 2, "the lesson's keys.txt"},
+        CliCase{"OutOverALessonFileElsewhere", {"--headless", "--out", "@OUT/quiz.Tst", "@DIR"}, 2, "is a lesson file"},
+        CliCase{"OutOverAFileWithASignature", {"--headless", "--out", "@OUT/old.dat", "@DIR"}, 2,
+                "begins with a kind signature"},
+        CliCase{"OutOverTheKeyScript", {"--headless", "--keys", "@OUT/keys.txt", "--out", "@OUT/keys.txt", "@DIR"},
+                2, "would write over the key script"},
+        CliCase{"OutInNoDirectory", {"--headless", "--out", "@OUT/none/run.jsonl", "@DIR"}, 2,
+                "cannot write --out @OUT/none/run.jsonl: No such file or directory"},
+        CliCase{"OutOnAFullDevice", {"--headless", "--out", "/dev/full", "@DIR"}, 74,
+                "quillplay: cannot write the output to /dev/full: No space left on device"},
+        CliCase{"UnknownOption", {"--frobnicate"}, 2, "frobnicate", "/dev/null", false}),
     [](const auto& param) { return param.param.name; });
 
 TEST(QuillplayBinary, HelpAndVersion) {

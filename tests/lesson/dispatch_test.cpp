@@ -165,12 +165,64 @@ TEST(Dispatch, TypingEffectsTiming) {
 
 TEST(Dispatch, HostCommandRunsAndTheLessonGoesOn) {
   auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C1,R5", "#Uecho,Hello from the shell", "after", "#W", "#X"})}});
-  HeadlessRun run = RunHeadless(dir, "snap page\nEnter\n");
+  HeadlessRun run = RunHeadless(dir, "snap page\nEnter\n", 3600000, CommandConsent::All);
   ASSERT_EQ(run.Commands().size(), 1u);
   EXPECT_EQ(run.Commands()[0], "echo Hello from the shell");
   const auto snap = SnapOf(run, "page");
   EXPECT_NE(ScreenText(snap).find("Hello from the shell"), std::string::npos) << ScreenText(snap);
   EXPECT_NE(ScreenText(snap).find("after"), std::string::npos) << ScreenText(snap);
+}
+
+
+// Without --allow-commands the reader is asked before each command, in a box
+// over the page that is taken away again: "n" skips it, "y" runs it, "a" runs
+// it and every later one without asking again.
+TEST(Dispatch, HostCommandsRunOnlyWithTheReadersConsent) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"Page text", "#C1,R20", "#Uecho,one",
+                                                      "#Uecho,two", "#Uecho,three", "#Uecho,four",
+                                                      "#W", "#X"})}});
+  HeadlessRun run = RunHeadless(dir, "snap ask1\ntype n\nsnap ask2\ntype y\nsnap ask3\ntype a\nsnap page\nEnter\n",
+                                3600000, CommandConsent::Ask);
+  const auto ask1 = SnapOf(run, "ask1");
+  ASSERT_FALSE(ask1.is_null());
+  const std::string asked = ScreenText(ask1);
+  EXPECT_NE(asked.find("Run a command?"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("echo one"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("Y  run it"), std::string::npos) << asked;
+  EXPECT_EQ(RowText(ask1, 1).substr(0, 9), "Page text") << asked;
+  EXPECT_NE(ScreenText(SnapOf(run, "ask3")).find("echo three"), std::string::npos);
+
+  const auto events = run.events;
+  std::vector<std::pair<std::string, bool>> ran;
+  for (const auto& e : events)
+    if (e["event"] == "run") ran.emplace_back(e["command"], e["ran"]);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"echo one", false}, {"echo two", true}, {"echo three", true}, {"echo four", true}};
+  EXPECT_EQ(ran, expected);
+
+  // The box is gone and the page is as the commands left it.
+  const auto page = SnapOf(run, "page");
+  const std::string shown = ScreenText(page);
+  EXPECT_EQ(shown.find("Run a command?"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("one"), std::string::npos) << shown;
+  EXPECT_EQ(RowText(page, 1).substr(0, 9), "Page text") << shown;
+  EXPECT_EQ(RowText(page, 20).substr(0, 3), "two") << shown;
+  EXPECT_EQ(RowText(page, 21).substr(0, 5), "three") << shown;
+  EXPECT_EQ(RowText(page, 22).substr(0, 4), "four") << shown;
+  for (int row = 7; row <= 17; ++row) EXPECT_EQ(RowText(page, row), std::string(80, ' ')) << row;
+}
+
+TEST(Dispatch, HostCommandsAreSkippedWhenSwitchedOff) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#Utouch,made", "#W", "#X"})}});
+  HeadlessRun run = RunHeadless(dir, "Enter\n", 3600000, CommandConsent::None);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.Commands().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "made"));
+  for (const auto& e : run.events) {
+    if (e["event"] == "run") {
+      EXPECT_EQ(e["ran"], false);
+    }
+  }
 }
 
 }  // namespace

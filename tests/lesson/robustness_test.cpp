@@ -58,12 +58,12 @@ int Play(const std::filesystem::path& dir, const std::string& keys) {
   options.keysText = keys;
   options.out = &out;
   options.maxTimeMs = 20 * 60 * 1000;
-  options.noCommands = true;
   HeadlessConsole console(options);
   int code = 0;
   {
     Toolkit tk(console);
     LessonState s(tk, dir);
+    s.commands = CommandConsent::None;
     try {
       code = PlayLesson(s);
     } catch (const HeadlessStop& stop) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "authoring/lint.h"
 #include "lesson/lesson_support.h"
 
 namespace quill::test {
@@ -115,6 +116,17 @@ TEST(Examples, EveryTourBinaryIsWhatQuillmarkBuildsFromItsSource) {
   }
   for (const auto& [name, bytes] : binaries) ADD_FAILURE() << name << " is built by none of the sources";
   EXPECT_GE(sources, 4);
+}
+
+// Our lessons are clean: lint finds nothing in them but the host commands
+// they show (text in its own background colour, for one, would be unseen).
+TEST(Examples, LintFindsOnlyTheirHostCommands) {
+  const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
+  for (const auto& lesson : fs::directory_iterator(examples)) {
+    if (!lesson.is_directory()) continue;
+    for (const auto& f : authoring::LintLesson(lesson.path()))
+      EXPECT_EQ(f.message.rfind("host command ", 0), 0u) << authoring::FormatFinding(f);
+  }
 }
 
 }  // namespace

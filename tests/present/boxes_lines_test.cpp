@@ -119,6 +119,7 @@ TEST(Pointer, WritesItsGlyphAtTheCursorAndMovesItOn) {
     int col, row;
     uint8_t ch;   // 0: nothing written
     uint8_t attr;
+    int cursorCol = 0, cursorRow = 0;  // 0: one column right of (col, row)
   };
   const std::vector<Case> cases = {
       {"#HP,T,R,10,12", 10, 12, 16, MakeAttr(15, 4)},
@@ -133,6 +134,10 @@ TEST(Pointer, WritesItsGlyphAtTheCursorAndMovesItOn) {
       {"#HP,X,L,40,20", 40, 20, 0, 0},
       {"#HP,A,Q,40,20", 40, 20, 0, 0},
       {"#HP,a,l,40,20", 40, 20, 0, 0},
+      // At column 80 the cursor moves on to column 1 of the next row; on
+      // the last cell it stays.
+      {"#HP,A,R,80,12", 80, 12, 26, MakeAttr(15, 4), 1, 13},
+      {"#HP,A,R,80,25", 80, 25, 26, MakeAttr(15, 4), 80, 25},
   };
   for (const Case& c : cases) {
     LessonHarness h, ref;
@@ -141,13 +146,14 @@ TEST(Pointer, WritesItsGlyphAtTheCursorAndMovesItOn) {
     if (c.ch != 0) {
       EXPECT_EQ(h.Screen().At(c.col, c.row).ch, c.ch) << c.line;
       EXPECT_EQ(h.Screen().At(c.col, c.row).attr, c.attr) << c.line;
-      EXPECT_EQ(h.tk.CursorColumn(), c.col + 1) << c.line;
+      EXPECT_EQ(h.tk.CursorColumn(), c.cursorCol ? c.cursorCol : c.col + 1) << c.line;
+      EXPECT_EQ(h.tk.CursorRow(), c.cursorRow ? c.cursorRow : c.row) << c.line;
       ExpectOutsideUnchanged(h.Screen(), ref.Screen(), c.col, c.row, c.col, c.row, c.line);
     } else {
       EXPECT_EQ(h.tk.CursorColumn(), c.col) << c.line;
+      EXPECT_EQ(h.tk.CursorRow(), c.row) << c.line;
       ExpectOutsideUnchanged(h.Screen(), ref.Screen(), 1, 1, 0, 0, c.line);
     }
-    EXPECT_EQ(h.tk.CursorRow(), c.row) << c.line;
     EXPECT_EQ(h.s.TextColour, 3) << c.line;
     EXPECT_EQ(h.s.BackColour, 5) << c.line;
   }
@@ -246,7 +252,7 @@ TEST(Box, GrowingBoxEndsLikeTheStillOne) {
   EXPECT_TRUE(grown.Screen().Cells() == still.Screen().Cells());
 }
 
-TEST(Box, OffTheScreenIsClippedAndInvertedShowsNothing) {
+TEST(Box, OffTheScreenIsClippedAndInvertedDrawsNoBoxButKeepsItsLines) {
   LessonHarness h;
   h.RunText({"#EF,7,0", "#BN,60,20,95,30,1,0,0,1", "text", "#X"});
   EXPECT_EQ(h.Screen().At(60, 20).ch, 218);
@@ -254,14 +260,24 @@ TEST(Box, OffTheScreenIsClippedAndInvertedShowsNothing) {
   EXPECT_EQ(h.Screen().At(80, 25).ch, 217);
   EXPECT_EQ(Chars(h.Screen(), 62, 21, 4), "text");
 
-  // An inverted box takes its lines out of the script but shows nothing;
-  // the chapter goes on where the cursor stood.
-  LessonHarness inv;
-  inv.RunText({"#EF,7,0", "#C3,R2", "#BN,70,5,10,12,2,0,0,2", "one", "two", "after", "#X"});
-  const std::string screen = ScreenDump(inv.Screen());
-  EXPECT_EQ(screen.find("one"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("two"), std::string::npos) << screen;
-  EXPECT_EQ(Chars(inv.Screen(), 3, 2, 5), "after") << screen;
+  // An inverted box draws no box, but its lines are written from x1 + 2,
+  // y1 + 1 all the same (uncentred: there is no width to centre in), and
+  // the chapter goes on below them. Inverted rows work alike.
+  struct Case {
+    const char* box;
+    int col, row;
+  } cases[] = {{"#BN,70,5,10,12,2,0,1,2", 72, 6}, {"#BN,10,12,70,5,2,0,0,2", 12, 13},
+               {"#BN,70,12,10,5,2,1,0,2", 72, 13}};
+  for (const Case& c : cases) {
+    LessonHarness inv;
+    inv.RunText({"#EF,7,0", "#C3,R2", c.box, "one", "two", "after", "#X"});
+    const std::string screen = ScreenDump(inv.Screen());
+    SCOPED_TRACE(std::string(c.box) + "\n" + screen);
+    EXPECT_EQ(Chars(inv.Screen(), c.col, c.row, 3), "one");
+    EXPECT_EQ(Chars(inv.Screen(), c.col, c.row + 1, 3), "two");
+    EXPECT_EQ(Chars(inv.Screen(), c.col, c.row + 2, 5), "after");
+    for (uint8_t corner : {201, 187, 200, 188}) EXPECT_EQ(screen.find(static_cast<char>(corner)), std::string::npos);
+  }
 }
 
 const std::vector<std::string> kPopUpPage = {
@@ -360,11 +376,19 @@ TEST(PopUp, GrowTwoWritesTheLinesWithoutAWindowAndStillWaits) {
   EXPECT_EQ(h.tk.OpenWindowCount(), 0);
 }
 
-TEST(PopUp, InvertedShowsNothingAndDoesNotWait) {
+// With no box to draw, a pop-up still writes its lines where the box would
+// be, waits, and closes (closing no window: it opened none).
+TEST(PopUp, InvertedDrawsNoBoxButShowsItsLinesAndWaits) {
   LessonHarness h;
-  h.RunText({"#EF,7,0", "#BO,70,5,10,12,2,0,0,1", "hidden", "#X"});
-  EXPECT_EQ(h.console.now, 0);
-  EXPECT_EQ(ScreenDump(h.Screen()).find("hidden"), std::string::npos);
+  std::string shownDuring;
+  h.console.onDelay = [&](test::ScriptedConsole&, int) {
+    if (shownDuring.empty()) shownDuring = ScreenDump(h.tk.Screen());
+  };
+  h.RunText({"#EF,7,0", "#BO,70,5,10,12,2,0,0,1", "shown", "#X"});
+  EXPECT_EQ(h.console.now, 59900);
+  EXPECT_EQ(Chars(h.Screen(), 72, 6, 5), "shown") << shownDuring;
+  EXPECT_NE(shownDuring.find("shown"), std::string::npos) << shownDuring;
+  EXPECT_EQ(h.tk.OpenWindowCount(), 0);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ struct Lesson {
     tk.InitMouse();
     tk.InitWindows();
     tk.InitListWidget();
+    s.commands = CommandConsent::All;
   }
   int Steps() const {
     return static_cast<int>(std::count(console.delays.begin(), console.delays.end(), 100));

@@ -8,6 +8,7 @@
 
 #include "files/lesson_file.h"
 #include "hosts/headless/headless_host.h"
+#include "toolkit/cp437.h"
 #include "lesson/lesson.h"
 #include "lesson/state.h"
 #include "toolkit/toolkit.h"
@@ -77,6 +78,21 @@ int CellAttr(const nlohmann::json& snap, int col, int row) {
   return std::stoi(hex.substr(2 * (col - 1), 2), nullptr, 16);
 }
 
+TextScreen ScreenOfSnap(const nlohmann::json& snap) {
+  TextScreen s;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const std::string text = RowText(snap, row);
+    size_t i = 0;
+    for (int col = 1; col <= kScreenCols && i < text.size(); ++col) {
+      const char32_t u = DecodeUtf8(text, i).value_or(U'?');
+      s.Set(col, row, Cell{UnicodeToCp437(u).value_or('?'), static_cast<uint8_t>(CellAttr(snap, col, row))});
+    }
+  }
+  const auto& cur = snap.at("cursor");
+  s.SetCursor({cur.at(0).get<int>(), cur.at(1).get<int>(), snap.at("cursorVisible").get<bool>()});
+  return s;
+}
+
 std::string ScreenText(const nlohmann::json& snap) {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
@@ -87,7 +103,7 @@ std::string ScreenText(const nlohmann::json& snap) {
 }
 
 HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& keyScript,
-                        int64_t maxTimeMs) {
+                        int64_t maxTimeMs, CommandConsent commands) {
   std::ostringstream out;
   HeadlessOptions options;
   options.keysText = keyScript;
@@ -99,14 +115,16 @@ HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& key
   {
     Toolkit toolkit(console);
     LessonState state(toolkit, dir);
+    state.commands = commands;
     try {
       run.exitCode = PlayLesson(state);
     } catch (const HeadlessStop& stop) {
       run.exitCode = stop.code;
     } catch (const RuntimeError& e) {
       run.exitCode = e.code();
-      run.stderrText = "Runtime error " + std::to_string(e.code()) + "\n";
+      run.stderrText = "Runtime error " + std::to_string(e.code()) + "\n" + e.what() + "\n";
     }
+    for (const std::string& note : state.notes) run.stderrText += "quillplay: note: " + note + "\n";
   }
   console.Finish(run.exitCode);
 

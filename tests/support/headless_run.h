@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lesson/state.h"
+#include "toolkit/screen.h"
+
 namespace quill::test {
 
 struct HeadlessRun {
@@ -33,14 +36,18 @@ struct HeadlessRun {
 std::string RowText(const nlohmann::json& snap, int row);
 // The attribute byte of the cell at 1-based (col, row) of a snap event.
 int CellAttr(const nlohmann::json& snap, int col, int row);
+// The screen of a snap event, cells and cursor, as the toolkit holds it.
+TextScreen ScreenOfSnap(const nlohmann::json& snap);
 // The whole screen of a snap as 25 lines joined by newlines (for messages).
 std::string ScreenText(const nlohmann::json& snap);
 
 // Plays the lesson in `dir` in process: HeadlessConsole + Toolkit +
 // LessonState + PlayLesson, handling HeadlessStop and RuntimeError as the
-// player's main does (Finish with the code).
+// player's main does (Finish with the code). Host commands run only as
+// `commands` says: none by default, as in a headless run of the player.
 HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& keyScript,
-                        int64_t maxTimeMs = 3600000);
+                        int64_t maxTimeMs = 3600000,
+                        CommandConsent commands = CommandConsent::None);
 
 // Writes the files of a small lesson into a fresh temporary directory and
 // returns it.

@@ -11,7 +11,7 @@ TEST(ToolkitStartTest, InitReadsTheHostsCapabilitiesAndSetsTheListWidget) {
     bool colour, mouse;
     uint8_t box, item, highlight;
   };
-  const Case cases[] = {{true, true, 0x1E, 0x17, 0x4F}, {false, false, 0x0F, 0x07, 0x0F}};
+  const Case cases[] = {{true, true, 0x1E, 0x17, 0x4F}, {false, false, 0x0F, 0x07, 0x70}};  // highlight in reverse video
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colour ? "colour" : "monochrome");
     FakeConsole con;

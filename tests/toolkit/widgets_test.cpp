@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -500,7 +502,26 @@ TEST(List, MonochromeColours) {
   // Width 5 + 7 = 12: columns 35..46.
   EXPECT_EQ(s.At(35, 7).attr, MakeAttr(15, 0));
   EXPECT_EQ(s.At(39, 9).attr, MakeAttr(7, 0));
-  EXPECT_EQ(s.At(39, 8).attr, MakeAttr(15, 0));
+  // Without colours only reverse video stands out: the highlight is in it.
+  EXPECT_EQ(s.At(39, 8).attr, MakeAttr(0, 7));
+}
+
+TEST(Menu, WithoutColoursTheLitItemIsReverseAndTheRestPlain) {
+  Screen s(false);
+  s.console.keys = {Enter};
+  int choice = 2, exitCode = -1;
+  ShowMenu(s.tk, Menu({"Apple", "Kiwi", "Plum"}, 1), false, choice, exitCode);
+  std::map<std::string, uint8_t> itemAttr;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col + 4 <= kScreenCols; ++col) {
+      for (const char* item : {"Apple", "Kiwi", "Plum"}) {
+        if (s.Text(col, row, static_cast<int>(std::strlen(item))) == item) itemAttr[item] = s.At(col, row).attr;
+      }
+    }
+  }
+  EXPECT_EQ(itemAttr["Kiwi"], MakeAttr(0, 7));
+  EXPECT_EQ(itemAttr["Apple"], MakeAttr(7, 0));
+  EXPECT_EQ(itemAttr["Plum"], MakeAttr(7, 0));
 }
 
 TEST(List, ItemsAreCutToTheItemLength) {

@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 
 extern char** environ;
 
@@ -30,6 +34,62 @@ int OpenPidFd(pid_t pid) {
 #endif
   return -1;
 }
+
+// The write end of the pipe through which a signal that ends the program
+// reaches a running command's loop (endOnSignals).
+int g_signalWrite = -1;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void OnEndingSignal(int sig) {
+  const int saved = errno;
+  const unsigned char b = static_cast<unsigned char>(sig);
+  ssize_t r = write(g_signalWrite, &b, 1);
+  (void)r;
+  errno = saved;
+}
+
+// While it lives, the ending signals are written into a pipe instead of
+// acting; afterwards the first one caught is raised again with the old
+// dispositions back.
+class SignalsToPipe {
+ public:
+  SignalsToPipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    readFd_ = fds[0];
+    g_signalWrite = fds[1];
+    struct sigaction sa {};
+    sa.sa_handler = OnEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &sa, &old_[i]);
+  }
+  ~SignalsToPipe() {
+    if (readFd_ < 0) return;
+    TakeSignal();
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &old_[i], nullptr);
+    close(g_signalWrite);
+    g_signalWrite = -1;
+    close(readFd_);
+    if (caught_) raise(caught_);
+  }
+  SignalsToPipe(const SignalsToPipe&) = delete;
+  SignalsToPipe& operator=(const SignalsToPipe&) = delete;
+
+  int ReadFd() const { return readFd_; }
+  // True once an ending signal has come.
+  bool TakeSignal() {
+    unsigned char b;
+    while (readFd_ >= 0 && read(readFd_, &b, 1) == 1)
+      if (!caught_) caught_ = b;
+    return caught_ != 0;
+  }
+
+ private:
+  int readFd_ = -1;
+  int caught_ = 0;
+  struct sigaction old_[std::size(kEndingSignals)] {};
+};
 
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -68,15 +128,16 @@ std::vector<std::string> HostCommandArgv(const std::string& commandLine) {
 
 int RunHostCommand(const std::string& commandLine, const std::string& workDir,
                    const CommandOutput& output) {
-  return RunHostCommand(commandLine, workDir, output, CommandStop{});
+  return RunHostCommand(commandLine, workDir, output, CommandStop{}).status;
 }
 
-int RunHostCommand(const std::string& commandLine, const std::string& workDir,
-                   const CommandOutput& output, const CommandStop& stop) {
+CommandResult RunHostCommand(const std::string& commandLine, const std::string& workDir,
+                             const CommandOutput& output, const CommandStop& stop) {
+  CommandResult result;
   try {
     std::vector<std::string> argv = HostCommandArgv(commandLine);
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (pipe2(fds, O_CLOEXEC) != 0) return result;
 
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t attr;
@@ -88,7 +149,8 @@ int RunHostCommand(const std::string& commandLine, const std::string& workDir,
     posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
     // Its own session: the command has no controlling terminal, so nothing it
-    // does can reach the reader's terminal or stop on it.
+    // does can reach the reader's terminal or stop on it; and its process
+    // group is the session, so ending the group ends all of it.
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
@@ -111,9 +173,12 @@ int RunHostCommand(const std::string& commandLine, const std::string& workDir,
     close(fds[1]);
     if (rc != 0) {
       close(fds[0]);
-      return -1;
+      return result;
     }
 
+    std::optional<SignalsToPipe> signals;
+    if (stop.endOnSignals) signals.emplace();
+    const auto started = std::chrono::steady_clock::now();
     const int readFd = fds[0];
     const int pidFd = OpenPidFd(pid);
     bool delivering = true;
@@ -146,26 +211,58 @@ int RunHostCommand(const std::string& commandLine, const std::string& workDir,
         }
       }
     };
+    // Ends the whole process group: SIGTERM, and SIGKILL for whatever is
+    // still there after the grace time.
+    auto endGroup = [&]() {
+      kill(-pid, SIGTERM);
+      kill(pid, SIGTERM);
+      const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCommandGraceMs);
+      while (std::chrono::steady_clock::now() < grace) {
+        reap(WNOHANG);
+        if (exited && kill(-pid, 0) != 0) return;  // nothing of the group is left
+        poll(nullptr, 0, 10);
+      }
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      reap(0);
+    };
+    auto msLeft = [&]() -> int64_t {
+      if (stop.timeoutMs < 0) return -1;
+      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
+      return std::max<int64_t>(stop.timeoutMs - spent, 0);
+    };
 
     while (!exited) {
-      pollfd p[3];
-      int n = 0;
-      int readIdx = -1, pidIdx = -1, stopIdx = -1;
+      std::vector<pollfd> p;
+      int readIdx = -1, pidIdx = -1;
       if (pipeOpen) {
-        readIdx = n;
-        p[n++] = {readFd, POLLIN, 0};
+        readIdx = static_cast<int>(p.size());
+        p.push_back({readFd, POLLIN, 0});
       }
       if (pidFd >= 0) {
-        pidIdx = n;
-        p[n++] = {pidFd, POLLIN, 0};
+        pidIdx = static_cast<int>(p.size());
+        p.push_back({pidFd, POLLIN, 0});
       }
-      if (stop.wakeFd >= 0) {
-        stopIdx = n;
-        p[n++] = {stop.wakeFd, POLLIN, 0};
+      int signalIdx = -1;
+      if (signals && signals->ReadFd() >= 0) {
+        signalIdx = static_cast<int>(p.size());
+        p.push_back({signals->ReadFd(), POLLIN, 0});
       }
+      const size_t wakeFrom = p.size();
+      for (int fd : stop.wakeFds)
+        if (fd >= 0) p.push_back({fd, POLLIN, 0});
       // Without a pid descriptor the child's end is checked every 50 ms.
-      int timeout = pidFd >= 0 ? -1 : 50;
-      int pr = poll(p, static_cast<nfds_t>(n), timeout);
+      int64_t timeout = pidFd >= 0 ? -1 : 50;
+      const int64_t left = msLeft();
+      if (left >= 0) timeout = timeout < 0 ? left : std::min(timeout, left);
+      if (left == 0) {
+        result.timedOut = true;
+        endGroup();
+        break;
+      }
+      int pr = poll(p.data(), static_cast<nfds_t>(p.size()), static_cast<int>(timeout));
       if (pr < 0) {
         if (errno == EINTR) continue;
         break;
@@ -178,27 +275,35 @@ int RunHostCommand(const std::string& commandLine, const std::string& workDir,
           pipeOpen = false;
         }
       }
-      if (stopIdx >= 0 && (p[stopIdx].revents & POLLIN) && stop.shouldStop &&
-          stop.shouldStop()) {
-        kill(-pid, SIGTERM);
-        kill(pid, SIGTERM);
-        reap(0);
+      if (signalIdx >= 0 && (p[signalIdx].revents & POLLIN) && signals->TakeSignal()) {
+        result.stopped = true;
+        endGroup();
+        break;
+      }
+      bool woken = false;
+      for (size_t i = wakeFrom; i < p.size(); ++i)
+        if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) woken = true;
+      if (woken && stop.shouldStop && stop.shouldStop()) {
+        result.stopped = true;
+        endGroup();
         break;
       }
       if (pidIdx >= 0 && (p[pidIdx].revents & POLLIN)) {
         reap(0);
       } else if (!pipeOpen || pidFd < 0) {
-        // The pipe closing usually means the end; wait for it then.
-        reap(pipeOpen ? WNOHANG : 0);
+        // The pipe closing usually means the end; the poll above waits for
+        // it (or looks again in 50 ms), so the time limit still holds.
+        reap(WNOHANG);
       }
     }
     if (!exited) reap(0);
     drain();
     close(readFd);
     if (pidFd >= 0) close(pidFd);
-    return DecodeStatus(status);
+    result.status = DecodeStatus(status);
+    return result;
   } catch (...) {
-    return -1;
+    return result;
   }
 }
 

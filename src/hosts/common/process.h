@@ -1,6 +1,7 @@
 // Runs a host command line for the lesson's "#U" command, for every host.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,16 +18,32 @@ namespace quill {
 int RunHostCommand(const std::string& commandLine, const std::string& workDir,
                    const CommandOutput& output);
 
-// A way for the caller to end a running command early: whenever `wakeFd`
-// becomes readable, `shouldStop` is asked; when it answers true the command
-// is terminated and RunHostCommand returns. The caller drains `wakeFd`.
+// Ways for the caller to end a running command early: whenever one of
+// `wakeFds` becomes readable, `shouldStop` is asked, and when it answers true
+// the command is ended; a command still running after `timeoutMs` of wall
+// clock time (-1: no limit) is ended too. The caller drains its descriptors.
 struct CommandStop {
-  int wakeFd = -1;
+  std::vector<int> wakeFds;
   std::function<bool()> shouldStop;
+  int64_t timeoutMs = -1;
+  // For a caller without signal handlers of its own: SIGINT, SIGTERM, SIGHUP
+  // or SIGQUIT arriving while the command runs first ends the command, then
+  // takes its ordinary course (which, by default, ends the program).
+  bool endOnSignals = false;
 };
 
-int RunHostCommand(const std::string& commandLine, const std::string& workDir,
-                   const CommandOutput& output, const CommandStop& stop);
+struct CommandResult {
+  int status = -1;        // as RunHostCommand returns it
+  bool stopped = false;   // ended because shouldStop answered true
+  bool timedOut = false;  // ended because the time limit passed
+};
+
+// Ending a command: SIGTERM to its whole process group, then, if anything
+// of it is still running after kCommandGraceMs, SIGKILL to the group.
+inline constexpr int kCommandGraceMs = 1000;
+
+CommandResult RunHostCommand(const std::string& commandLine, const std::string& workDir,
+                             const CommandOutput& output, const CommandStop& stop);
 
 // The program and arguments RunHostCommand would run for `commandLine` with
 // the environment as it is now.

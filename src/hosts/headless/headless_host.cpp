@@ -195,13 +195,30 @@ void HeadlessConsole::Bell() {
 
 void HeadlessConsole::RunCommand(const std::string& commandLine, const std::string& workDir,
                                  const CommandOutput& output) {
+  CommandStop stop;
+  stop.timeoutMs = opt_.commandTimeoutMs >= 0 ? opt_.commandTimeoutMs
+                                              : std::max<int64_t>(opt_.maxTimeMs - now_, 0);
+  // Ctrl-C or a kill of the player ends the command first.
+  stop.endOnSignals = true;
+  const CommandResult result = RunHostCommand(commandLine, workDir, output, stop);
+  nlohmann::ordered_json ev = RunEvent(commandLine, true);
+  ev["status"] = result.status;
+  if (result.timedOut) ev["timedOut"] = true;
+  Emit(ev);
+}
+
+void HeadlessConsole::CommandSkipped(const std::string& commandLine) {
+  Emit(RunEvent(commandLine, false));
+}
+
+nlohmann::ordered_json HeadlessConsole::RunEvent(const std::string& commandLine, bool ran) const {
   nlohmann::ordered_json ev;
   ev["event"] = "run";
   ev["t"] = now_;
   // The lesson's bytes are code page 437, shown like the screen's.
   ev["command"] = Cp437ToUtf8(commandLine);
-  Emit(ev);
-  if (!opt_.noCommands) RunHostCommand(commandLine, workDir, output);
+  ev["ran"] = ran;
+  return ev;
 }
 
 // --- Output -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,9 @@ struct HeadlessOptions {
   std::string keysText;          // used instead of keysPath when keysPath is empty (tests)
   std::ostream* out = nullptr;   // JSON lines go here (main passes std::cout or a file; null: std::cout)
   int64_t maxTimeMs = 3600000;
-  bool noCommands = false;
+  // Wall-clock limit of one host command in milliseconds; -1: what is left of
+  // maxTimeMs on the virtual clock, taken as wall-clock time.
+  int64_t commandTimeoutMs = -1;
 };
 
 // Thrown out of an input check or a delay when the run ends early: at end of
@@ -51,7 +54,11 @@ class HeadlessConsole : public Console {
   void Bell() override;
   void RunCommand(const std::string& commandLine, const std::string& workDir,
                   const CommandOutput& output) override;
+  void CommandSkipped(const std::string& commandLine) override;
 
+  // Where the JSON lines go from now on (main opens the output only once the
+  // script has loaded).
+  void SetOutput(std::ostream* out) { out_ = out ? out : &std::cout; }
   // Writes a snap event of the last presented screen.
   void Snapshot(const std::string& label);
   // Writes the "exit" snapshot, then the exit event.
@@ -74,6 +81,8 @@ class HeadlessConsole : public Console {
   void AdvanceTo(int64_t t);
   [[noreturn]] void Stop(const std::string& label);
   void Emit(const nlohmann::ordered_json& event);
+  // The "run" event of a host command, without its outcome.
+  nlohmann::ordered_json RunEvent(const std::string& commandLine, bool ran) const;
   void WriteLine(const std::string& line);
 
   HeadlessOptions opt_;

@@ -1,14 +1,16 @@
 #include "hosts/headless/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -216,19 +218,40 @@ class Parser {
 std::vector<ScriptItem> ParseKeyScript(std::string_view text) { return Parser().Run(text); }
 
 std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
-  std::string text;
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) throw KeyScriptError("cannot read the key script from standard input");
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      throw KeyScriptError("cannot open the key script \"" + path + "\": " + std::strerror(errno));
+  const bool fromStdin = path == "-";
+  const std::string what =
+      fromStdin ? std::string("the key script from standard input") : "the key script \"" + path + "\"";
+  auto fail = [&](const char* verb, int err) -> std::vector<ScriptItem> {
+    throw KeyScriptError(std::string("cannot ") + verb + " " + what + ": " + std::strerror(err));
+  };
+  // A FIFO is a fair source (its writer may come later); a directory is not.
+  const int fd = fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail("open", errno);
+  struct Closer {
+    int fd;
+    bool owned;
+    ~Closer() {
+      if (owned) ::close(fd);
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw KeyScriptError("cannot read the key script \"" + path + "\"");
+  } closer{fd, !fromStdin};
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return fail("read", EISDIR);
+  std::string text;
+  try {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail("read", errno);
+      }
+      text.append(buf, static_cast<size_t>(n));
+    }
+    return ParseKeyScript(text);
+  } catch (const std::bad_alloc&) {
+    throw KeyScriptError("cannot load " + what + ": it is too large for the memory there is");
   }
-  return ParseKeyScript(text);
 }
 
 }  // namespace quill

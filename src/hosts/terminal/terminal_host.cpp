@@ -1,13 +1,6 @@
 #include "hosts/terminal/terminal_host.h"
 #include "toolkit/toolkit.h"
 
-// ncurses must see the wide-character interface.
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-
-#include <curses.h>
-#include <term.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -31,6 +24,8 @@
 #include "hosts/common/process.h"
 #include "hosts/terminal/glyphs.h"
 #include "hosts/terminal/input_decoder.h"
+#include "hosts/terminal/screen_encoder.h"
+#include "hosts/terminal/terminfo.h"
 
 namespace quill {
 namespace {
@@ -89,9 +84,17 @@ extern "C" void OnCrash(int sig) {
   raise(sig);
 }
 
-// DOS colour numbers (blue = 1, red = 4) to curses colour numbers.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// DOS colour numbers (blue = 1, red = 4) to terminal colour numbers (the
+// ANSI order: red = 1, blue = 4).
+constexpr int8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Asks the terminal to make its window this size (honoured by many terminal
+// emulators, ignored by the rest); terminfo has no capability for it.
+std::string ResizeRequest(int rows, int cols) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+}
+// How long a resize request is given to take effect before the notice shows.
+constexpr auto kResizeWait = std::chrono::milliseconds(150);
 
 bool LocaleIsUtf8() {
   const char* cs = nl_langinfo(CODESET);
@@ -116,15 +119,18 @@ void RestoreAtExit() {
 
 }  // namespace
 
+
 struct TerminalConsole::Impl final : Closable {
   TerminalOptions options;
   bool active = false;
 
-  FILE* inFile = nullptr;
-  FILE* outFile = nullptr;
-  int outFd = -1;  // our own duplicate of options.outFd
-  SCREEN* screen = nullptr;
+  int inFd = -1;        // the keyboard: options.inFd, or the terminal opened for it
+  int ownInFd = -1;     // that descriptor when we opened it
+  int outFd = -1;       // our own duplicate of options.outFd
+  bool haveTermInfo = false;
+  TermInfo ti;
   termios savedModes{};
+  termios playModes{};
   bool haveModes = false;
   int sigRead = -1;
   struct sigaction oldActions[NSIG]{};
@@ -132,8 +138,10 @@ struct TerminalConsole::Impl final : Closable {
   bool utf8 = false;
   Capabilities caps{};
   TerminalGlyph glyphs[256];
-  attr_t cellAttrs[256]{};
-  short cellPairs[256]{};
+  char acsMap[128]{};  // line-drawing key -> the byte this terminal wants
+  Pen pens[256];
+  std::unique_ptr<ScreenEncoder> encoder;
+  std::string out;  // one frame's bytes, written at once
 
   InputDecoder decoder{true};
   Clock::time_point escDeadline{};
@@ -143,13 +151,16 @@ struct TerminalConsole::Impl final : Closable {
   int rightPresses = 0;
 
   // What the screen should show, kept for redraws after a resize or a
-  // suspension.
+  // suspension, and the same in terminal cells.
   TextScreen shown;
+  TermCell frame[kScreenRows * kScreenCols];
   bool haveShown = false;
-  int originCol = 0;
-  int originRow = 0;
+  int lines = kScreenRows;
+  int cols = kScreenCols;
   bool tooSmall = false;
-  int cursorMode = -1;  // the curs_set value last given
+  bool resizeAsked = false;
+  // Time the lesson spent held behind the notice: the lesson's clock stops.
+  Clock::duration held{};
 
   Clock::time_point deadline{};
   bool deadlineStale = true;
@@ -162,15 +173,24 @@ struct TerminalConsole::Impl final : Closable {
 
   void Open();
   void Close() override;
+  void OpenInput();
   void ComputeStyles();
+  TermCell CellFor(const Cell& c) const;
   void WriteOut(const char* data, size_t n);
+  void WriteOut(const std::string& s) { WriteOut(s.data(), s.size()); }
   void MouseTracking(bool on);
+  // The bytes that set up the terminal for playing, and those that give it
+  // back to the shell.
+  std::string EnterBytes() const;
+  std::string LeaveBytes() const;
+  void PutBackModes();
 
   void TakeSignalBytes();
   void ActOnSignals();
   void Suspend();
   void TakeBack();
   void Resize();
+  void HoldWhileTooSmall(Clock::time_point& until);
 
   void ReadInput();
   void Deliver();
@@ -178,9 +198,8 @@ struct TerminalConsole::Impl final : Closable {
   // anything is queued when `untilInput` is set.
   void Pump(Clock::time_point until, bool untilInput);
 
-  void DrawRow(int row);
   void DrawAll();
-  void PlaceCursor();
+  void DrawFrame();
   bool KeyQueued() const {
     return std::any_of(queue.begin(), queue.end(), [](const Queued& q) { return !q.IsMouse(); });
   }
@@ -188,22 +207,65 @@ struct TerminalConsole::Impl final : Closable {
 
 // --- Taking over and giving back -------------------------------------------
 
+void TerminalConsole::Impl::OpenInput() {
+  inFd = options.inFd;
+  if (isatty(inFd)) return;
+  // Standard input is a file or a pipe: the keyboard is the terminal's.
+  int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && isatty(options.outFd)) {
+    // No controlling terminal: the one the screen goes to.
+    if (const char* name = ttyname(options.outFd)) fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+  }
+  if (fd < 0) {
+    throw std::runtime_error(
+        "standard input is not a terminal and there is no terminal to read the keyboard from; "
+        "use --headless to play without one");
+  }
+  ownInFd = inFd = fd;
+}
+
 void TerminalConsole::Impl::Open() {
-  // ncurses and the signal handlers are the process's: one console at a time.
+  // The handlers and the terminal description are the process's: one
+  // console at a time.
   if (g_active) throw std::runtime_error("another terminal console is still open");
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters here (UTF-8 or not, character widths).
+  std::setlocale(LC_CTYPE, "");
   utf8 = LocaleIsUtf8();
   decoder = InputDecoder(utf8);
 
-  const int inFd = options.inFd;
+  OpenInput();
+  outFd = options.outFd >= 0 ? fcntl(options.outFd, F_DUPFD_CLOEXEC, 3) : -1;
+  if (outFd < 0) {
+    Close();
+    throw std::runtime_error("cannot open the terminal");
+  }
+  try {
+    ti = LoadTermInfo(outFd);
+  } catch (...) {
+    Close();
+    throw;
+  }
+  haveTermInfo = true;
+
   if (tcgetattr(inFd, &savedModes) == 0) haveModes = true;
+  // Raw input without echo, CR kept as CR, eight bits; no newline
+  // translation on output, since a line feed is a cursor movement here.
+  playModes = savedModes;
+  playModes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+  playModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  playModes.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL | ONLRET);
+  playModes.c_cflag = (playModes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  playModes.c_cc[VMIN] = 1;
+  playModes.c_cc[VTIME] = 0;
 
   int sp[2];
-  if (pipe2(sp, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
+  if (pipe2(sp, O_CLOEXEC | O_NONBLOCK) != 0) {
+    Close();
+    throw std::runtime_error("cannot create a pipe");
+  }
   sigRead = sp[0];
   g_sigWrite = sp[1];
 
-  // Our handlers go in before ncurses starts, so that it keeps its own away.
   struct sigaction sa{};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -215,65 +277,25 @@ void TerminalConsole::Impl::Open() {
   crash.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : kCrashSignals) sigaction(s, &crash, &oldActions[s]);
 
-  // Streams of our own duplicates, so that closing them leaves the caller's
-  // descriptors open.
-  auto openStream = [](int fd, const char* mode) -> FILE* {
-    int dup = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
-    if (dup < 0) return nullptr;
-    FILE* f = fdopen(dup, mode);
-    if (!f) close(dup);
-    return f;
-  };
-  outFd = fcntl(options.outFd, F_DUPFD_CLOEXEC, 3);
-  inFile = openStream(inFd, "r");
-  outFile = openStream(outFd, "w");
-  if (!inFile || !outFile) {
-    Close();
-    throw std::runtime_error("cannot open the terminal");
-  }
-  use_tioctl(TRUE);
-  screen = newterm(nullptr, outFile, inFile);
-  if (!screen) {
-    const char* term = std::getenv("TERM");
-    Close();
-    if (!term || !*term) {
-      throw std::runtime_error("TERM is not set; set it to the type of your terminal");
-    }
-    throw std::runtime_error(std::string("the terminal type \"") + term +
-                             "\" is not known; set TERM to the type of your terminal");
-  }
-  set_term(screen);
-  active = true;
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-
   caps.sound = false;
-  caps.colour = has_colors();
-  if (caps.colour) {
-    start_color();
-    caps.colour = COLORS >= 8;
-  }
-  caps.colours = caps.colour && COLORS >= 16 ? 16 : 8;
+  caps.colour = ti.colors >= 8 && !ti.setaf.empty() && !ti.setab.empty();
+  caps.colours = caps.colour && ti.colors >= 16 ? 16 : 8;
   // The terminal reports mouse events when its description says so; the
   // Linux console's entry names a mouse that only its own mouse server
   // provides, not the tracking sequences used here.
-  const char* kmous = tigetstr(const_cast<char*>("kmous"));
-  const char* term = termname();
-  caps.mouse = kmous && kmous != reinterpret_cast<char*>(-1) && *kmous &&
-               !(term && std::strncmp(term, "linux", 5) == 0);
+  caps.mouse = !ti.kmous.empty() && ti.name.compare(0, 5, "linux") != 0;
   for (int c = 0; c < 256; ++c) glyphs[c] = GlyphFor(static_cast<uint8_t>(c), utf8);
+  if (!ti.smacs.empty()) {
+    for (size_t i = 0; i + 1 < ti.acsc.size(); i += 2) {
+      const unsigned char k = static_cast<unsigned char>(ti.acsc[i]);
+      if (k < 128) acsMap[k] = ti.acsc[i + 1];
+    }
+  }
   ComputeStyles();
+  encoder = std::make_unique<ScreenEncoder>(ti, utf8);
 
   // The bytes that put the terminal back after a crash.
-  std::string reset = kMouseOff;
-  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
-    const char* s = tigetstr(const_cast<char*>(cap));
-    if (s && s != reinterpret_cast<char*>(-1)) reset += s;
-  }
+  std::string reset = kMouseOff + ti.sgr0 + ti.cnorm + ti.rmcup;
   g_resetLen = std::min(reset.size(), sizeof g_resetBytes);
   std::memcpy(g_resetBytes, reset.data(), g_resetLen);
   g_resetModes = savedModes;
@@ -287,30 +309,50 @@ void TerminalConsole::Impl::Open() {
     std::atexit(RestoreAtExit);
   }
   g_active = this;
+  active = true;
 
+  if (haveModes) tcsetattr(inFd, TCSADRAIN, &playModes);
+  WriteOut(EnterBytes());
   Resize();
-  if (caps.mouse) MouseTracking(true);
+}
+
+std::string TerminalConsole::Impl::EnterBytes() const {
+  std::string s = ti.smcup + ti.enacs;
+  if (ti.am) s += ti.smam;
+  s += ti.rmkx;
+  if (caps.mouse) s += kMouseOn;
+  return s;
+}
+
+std::string TerminalConsole::Impl::LeaveBytes() const {
+  std::string s;
+  if (caps.mouse) s += kMouseOff;
+  AppendMergingSgr(ti.sgr0, s);
+  if (!ti.rmacs.empty() && ti.sgr0.find(ti.rmacs) == std::string::npos) s += ti.rmacs;
+  // The shell's prompt goes below the last row on a terminal without an
+  // alternate screen.
+  s += TermInfo::Param(ti.cup, lines - 1, 0);
+  s += ti.cnorm;
+  if (ti.am) s += ti.smam;
+  s += ti.rmkx;
+  s += ti.rmcup;
+  return s;
 }
 
 void TerminalConsole::Impl::Close() {
   if (active) {
     active = false;
-    set_term(screen);
-    if (caps.mouse) MouseTracking(false);
-    curs_set(1);
-    endwin();
+    WriteOut(LeaveBytes());
   }
-  if (screen) {
-    delscreen(screen);
-    screen = nullptr;
-  }
-  if (haveModes) tcsetattr(options.inFd, TCSADRAIN, &savedModes);
-  if (inFile) fclose(inFile);
-  if (outFile) fclose(outFile);
-  inFile = outFile = nullptr;
+  if (haveModes) tcsetattr(inFd, TCSADRAIN, &savedModes);
+  haveModes = false;
   g_resetOutFd = -1;
   if (outFd >= 0) close(outFd);
   outFd = -1;
+  if (ownInFd >= 0) close(ownInFd);
+  ownInFd = -1;
+  if (haveTermInfo) FreeTermInfo();
+  haveTermInfo = false;
   if (sigRead >= 0) {
     for (int s : kHandledSignals) sigaction(s, &oldActions[s], nullptr);
     for (int s : kCrashSignals) sigaction(s, &oldActions[s], nullptr);
@@ -324,36 +366,41 @@ void TerminalConsole::Impl::Close() {
 }
 
 void TerminalConsole::Impl::ComputeStyles() {
+  const bool hasBold = !ti.bold.empty();
   for (int a = 0; a < 256; ++a) {
     const int fg = a & 15;
     const int bg = (a >> 4) & 7;
-    attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    // Pair fg + bg * colours: the 128 (or 64) pairs fit even a terminal with
-    // only 64 pairs, pair 0 being made black on black below.
+    Pen p;
+    if (a & 0x80) p.flags |= ti.blink.empty() ? 0 : Pen::kBlink;
     if (caps.colour && caps.colours == 16) {
-      pair = static_cast<short>(fg + bg * 16);
+      p.fg = static_cast<int8_t>(kAnsiColour[fg & 7] + (fg & 8));
+      p.bg = kAnsiColour[bg];
     } else if (caps.colour) {
-      pair = static_cast<short>((fg & 7) + bg * 8);
-      if (fg & 8) at |= A_BOLD;  // bright foregrounds as bold
+      p.fg = kAnsiColour[fg & 7];
+      p.bg = kAnsiColour[bg];
+      if ((fg & 8) && hasBold) p.flags |= Pen::kBold;  // bright foregrounds as bold
     } else {
       // Monochrome: bright as bold, a light background as reverse video.
-      if (fg & 8) at |= A_BOLD;
-      if (bg == 7 || (bg != 0 && fg == 0)) at |= A_REVERSE;
+      if ((fg & 8) && hasBold) p.flags |= Pen::kBold;
+      if ((bg == 7 || (bg != 0 && fg == 0)) && !ti.rev.empty()) p.flags |= Pen::kReverse;
     }
-    cellAttrs[a] = at;
-    cellPairs[a] = pair;
+    pens[a] = p;
   }
-  if (!caps.colour) return;
-  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-  const int n = caps.colours;
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < n; ++fg) {
-      if (fg == 0 && bg == 0) continue;
-      init_pair(static_cast<short>(fg + bg * n),
-                static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
+}
+
+TermCell TerminalConsole::Impl::CellFor(const Cell& c) const {
+  const TerminalGlyph& g = glyphs[c.ch];
+  TermCell t{static_cast<char32_t>(g.ch), pens[c.attr]};
+  if (g.acs) {
+    const char k = acsMap[static_cast<unsigned char>(g.ch) & 127];
+    if (k) {
+      t.ch = static_cast<unsigned char>(k);
+      t.pen.flags |= Pen::kAcs;
+    } else {
+      t.ch = static_cast<unsigned char>(AsciiFallback(c.ch));
     }
   }
+  return t;
 }
 
 void TerminalConsole::Impl::WriteOut(const char* data, size_t n) {
@@ -369,12 +416,21 @@ void TerminalConsole::Impl::WriteOut(const char* data, size_t n) {
 }
 
 void TerminalConsole::Impl::MouseTracking(bool on) {
-  fflush(outFile);
   if (on) {
     WriteOut(kMouseOn, sizeof kMouseOn - 1);
   } else {
     WriteOut(kMouseOff, sizeof kMouseOff - 1);
   }
+}
+
+void TerminalConsole::Impl::PutBackModes() {
+  // Whatever another program did to the terminal (its modes, autowrap, the
+  // keypad, the cursor, colours, the mouse, the alternate screen), the
+  // player's are set again and the screen is drawn whole.
+  if (!active) return;
+  if (haveModes) tcsetattr(inFd, TCSADRAIN, &playModes);
+  WriteOut(EnterBytes());
+  Resize();
 }
 
 // --- Signals ---------------------------------------------------------------
@@ -422,11 +478,8 @@ void TerminalConsole::Impl::ActOnSignals() {
 
 void TerminalConsole::Impl::Suspend() {
   if (!active) return;
-  if (caps.mouse) MouseTracking(false);
-  curs_set(1);
-  cursorMode = -1;
-  endwin();
-  if (haveModes) tcsetattr(options.inFd, TCSADRAIN, &savedModes);
+  WriteOut(LeaveBytes());
+  if (haveModes) tcsetattr(inFd, TCSADRAIN, &savedModes);
   // Stop the ordinary way; execution goes on here after SIGCONT.
   struct sigaction dfl{}, mine{};
   dfl.sa_handler = SIG_DFL;
@@ -446,29 +499,70 @@ void TerminalConsole::Impl::Suspend() {
 
 void TerminalConsole::Impl::TakeBack() {
   if (!active) return;
-  reset_prog_mode();
-  raw();
-  noecho();
-  nonl();
   deadlineStale = true;
-  Resize();
-  if (caps.mouse) MouseTracking(true);
+  PutBackModes();
 }
 
 void TerminalConsole::Impl::Resize() {
   winsize ws{};
   if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    resize_term(ws.ws_row, ws.ws_col);
+    lines = ws.ws_row;
+    cols = ws.ws_col;
   }
-  clearok(curscr, TRUE);
+  const bool small = lines < kScreenRows || cols < kScreenCols;
+  if (small && !tooSmall && !resizeAsked) {
+    // First ask the terminal to grow (many emulators do), and give it a
+    // moment before the notice goes up.
+    resizeAsked = true;
+    WriteOut(ResizeRequest(std::max(lines, kScreenRows), std::max(cols, kScreenCols)));
+    pollfd pf{sigRead, POLLIN, 0};
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kResizeWait).count();
+    if (poll(&pf, 1, static_cast<int>(ms)) > 0) {
+      TakeSignalBytes();
+      if (resized) {
+        resized = false;
+        Resize();
+        return;
+      }
+    }
+  }
+  if (!small) resizeAsked = false;
+  tooSmall = small;
+  encoder->Reset(lines, cols, tooSmall ? 0 : (lines - kScreenRows) / 2,
+                 tooSmall ? 0 : (cols - kScreenCols) / 2);
   DrawAll();
+}
+
+void TerminalConsole::Impl::HoldWhileTooSmall(Clock::time_point& until) {
+  // While the notice shows, the lesson is held: keys typed meanwhile are
+  // dropped (Ctrl-C and Ctrl-Z still act) and its clock stands still.
+  if (!tooSmall || !active) return;
+  const auto start = Clock::now();
+  while (tooSmall && active) {
+    pollfd fds[2] = {{inFd, POLLIN, 0}, {sigRead, POLLIN, 0}};
+    int r = poll(fds, 2, -1);
+    if (r < 0 && errno != EINTR) {
+      if (!terminateSignal) terminateSignal = SIGHUP;
+    }
+    if (r > 0 && (fds[1].revents & POLLIN)) TakeSignalBytes();
+    if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      ReadInput();
+      queue.clear();
+      mouseQueued = 0;
+    }
+    ActOnSignals();
+  }
+  const auto d = Clock::now() - start;
+  held += d;
+  if (until != Clock::time_point::max()) until += d;
+  deadline += d;
 }
 
 // --- Input -----------------------------------------------------------------
 
 void TerminalConsole::Impl::Deliver() {
-  auto& out = decoder.Out();
-  for (const DecodedInput& in : out) {
+  auto& decoded = decoder.Out();
+  for (const DecodedInput& in : decoded) {
     if (queue.size() >= kMaxQueued) break;
     if (in.IsMouse()) {
       if (in.code == key::RightButton) ++rightPresses;
@@ -478,7 +572,7 @@ void TerminalConsole::Impl::Deliver() {
     }
     queue.push_back(in);
   }
-  out.clear();
+  decoded.clear();
   switch (decoder.TakeControl()) {
     case InputDecoder::Control::Interrupt:
       if (!terminateSignal) terminateSignal = SIGINT;
@@ -493,7 +587,7 @@ void TerminalConsole::Impl::Deliver() {
 
 void TerminalConsole::Impl::ReadInput() {
   char buf[4096];
-  ssize_t n = read(options.inFd, buf, sizeof buf);
+  ssize_t n = read(inFd, buf, sizeof buf);
   if (n > 0) {
     decoder.Feed(std::string_view(buf, static_cast<size_t>(n)));
     escDeadline = Clock::now() + kEscapeWait;
@@ -508,6 +602,7 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
   bool first = true;
   for (;;) {
     ActOnSignals();
+    HoldWhileTooSmall(until);
     auto now = Clock::now();
     if (decoder.Pending() && now >= escDeadline) {
       decoder.Feed({}, true);
@@ -528,7 +623,7 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
       ts.tv_nsec = static_cast<long>(ns % 1000000000);
       timeout = &ts;
     }
-    pollfd fds[2] = {{options.inFd, POLLIN, 0}, {sigRead, POLLIN, 0}};
+    pollfd fds[2] = {{inFd, POLLIN, 0}, {sigRead, POLLIN, 0}};
     int r = ppoll(fds, 2, timeout, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -547,61 +642,29 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
 
 // --- Output ----------------------------------------------------------------
 
-void TerminalConsole::Impl::DrawRow(int row) {
-  if (tooSmall || !haveShown) return;
-  cchar_t cells[kScreenCols + 1];
-  for (int col = 1; col <= kScreenCols; ++col) {
-    const Cell& c = shown.At(col, row);
-    const TerminalGlyph& g = glyphs[c.ch];
-    wchar_t text[2] = {g.ch, 0};
-    attr_t at = cellAttrs[c.attr] | (g.acs ? A_ALTCHARSET : A_NORMAL);
-    setcchar(&cells[col - 1], text, at, cellPairs[c.attr], nullptr);
-  }
-  std::memset(&cells[kScreenCols], 0, sizeof(cchar_t));
-  mvadd_wchnstr(originRow + row - 1, originCol, cells, kScreenCols);
+void TerminalConsole::Impl::DrawFrame() {
+  const CursorState& cur = shown.Cursor();
+  const bool visible = haveShown && cur.visible;
+  out.clear();
+  encoder->Frame(frame, visible, std::clamp(cur.row, 1, kScreenRows) - 1,
+                 std::clamp(cur.col, 1, kScreenCols) - 1, out);
+  WriteOut(out);
 }
 
 void TerminalConsole::Impl::DrawAll() {
   if (!active) return;
-  tooSmall = LINES < kScreenRows || COLS < kScreenCols;
-  originRow = tooSmall ? 0 : (LINES - kScreenRows) / 2;
-  originCol = tooSmall ? 0 : (COLS - kScreenCols) / 2;
-  bkgdset(' ' | A_NORMAL);
-  attrset(A_NORMAL);
-  erase();
+  out.clear();
   if (tooSmall) {
-    // Light grey on black, whatever the default pair is.
-    attr_set(cellAttrs[0x07], cellPairs[0x07], nullptr);
-    // The notice, wrapped to the width there is.
-    std::string text = kTooSmall;
-    int width = std::max(COLS, 1);
-    int row = 0;
-    for (size_t at = 0; at < text.size() && row < LINES; at += static_cast<size_t>(width)) {
-      mvaddnstr(row++, 0, text.c_str() + at, width);
-    }
-    attrset(A_NORMAL);
-  } else {
-    for (int r = 1; r <= kScreenRows; ++r) DrawRow(r);
+    // The notice, wrapped to the width there is, light grey on black.
+    std::vector<std::string> rows;
+    const std::string text = kTooSmall;
+    const size_t width = static_cast<size_t>(std::max(cols, 1));
+    for (size_t at = 0; at < text.size(); at += width) rows.push_back(text.substr(at, width));
+    encoder->Notice(rows, pens[0x07], out);
+    WriteOut(out);
+    return;
   }
-  PlaceCursor();
-  refresh();
-}
-
-void TerminalConsole::Impl::PlaceCursor() {
-  const CursorState& cur = shown.Cursor();
-  const bool visible = haveShown && !tooSmall && cur.visible;
-  if (visible) {
-    int col = std::clamp(cur.col, 1, kScreenCols);
-    int row = std::clamp(cur.row, 1, kScreenRows);
-    move(originRow + row - 1, originCol + col - 1);
-  }
-  // A hidden cursor is left wherever drawing ends: no moves for it.
-  leaveok(stdscr, visible ? FALSE : TRUE);
-  int mode = visible ? 1 : 0;
-  if (mode != cursorMode) {
-    curs_set(mode);
-    cursorMode = mode;
-  }
+  DrawFrame();
 }
 
 // --- The console -----------------------------------------------------------
@@ -629,12 +692,14 @@ void TerminalConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   }
   for (int r = 1; r <= kScreenRows; ++r) {
     if (!(damagedRows & (1u << (r - 1)))) continue;
-    for (int c = 1; c <= kScreenCols; ++c) m.shown.Set(c, r, screen.At(c, r));
-    m.DrawRow(r);
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const Cell& cell = screen.At(c, r);
+      m.shown.Set(c, r, cell);
+      m.frame[(r - 1) * kScreenCols + (c - 1)] = m.CellFor(cell);
+    }
   }
   m.shown.SetCursor(screen.Cursor());
-  m.PlaceCursor();
-  refresh();
+  m.DrawFrame();
 }
 
 bool TerminalConsole::KeyWaiting() {
@@ -694,7 +759,8 @@ void TerminalConsole::Delay(int ms) {
 
 int64_t TerminalConsole::NowMs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
+  // The lesson's clock: it stands still while the lesson is held.
+  return duration_cast<milliseconds>(Clock::now().time_since_epoch() - impl_->held).count();
 }
 
 void TerminalConsole::Tone(int) {
@@ -703,7 +769,7 @@ void TerminalConsole::Tone(int) {
 }
 
 void TerminalConsole::Bell() {
-  if (impl_->active) beep();
+  if (impl_->active) impl_->WriteOut(impl_->ti.bel);
 }
 
 void TerminalConsole::RunCommand(const std::string& commandLine, const std::string& workDir,
@@ -714,16 +780,21 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
     RunHostCommand(commandLine, workDir, output);
     return;
   }
-  // The terminal stays as it is; a signal that ends the player also ends the
-  // command, everything else waits until it is over.
+  // The terminal stays as it is. The keyboard is read meanwhile, so Ctrl-C
+  // (or a signal) that ends the player first ends the command's process
+  // group; other keys become type-ahead.
   CommandStop stop;
-  stop.wakeFd = m.sigRead;
+  stop.wakeFds = {m.sigRead, m.options.inFd};
   stop.shouldStop = [&m] {
     m.TakeSignalBytes();
+    pollfd in{m.options.inFd, POLLIN, 0};
+    if (poll(&in, 1, 0) > 0) m.ReadInput();
     return m.terminateSignal != 0;
   };
   RunHostCommand(commandLine, workDir, output, stop);
   m.deadlineStale = true;
+  // The command may have found the terminal and changed it.
+  m.PutBackModes();
   m.Pump(Clock::now(), false);
 }
 
