@@ -73,9 +73,9 @@ std::vector<Scenario> Scenarios() {
   // program would.
   const std::string raw = tty + "stty raw -echo < $T && touch @WORK@/ran\n";
   // Switches the alternate screen off, hides the cursor, turns mouse
-  // reporting and the application keypad on.
+  // reporting and the application keypad on and autowrap off.
   const std::string modes =
-      tty + "printf '\\033[?1049l\\033[?25l\\033[?1000h\\033[?1006h\\033[?1h\\033=' > $T && "
+      tty + "printf '\\033[?1049l\\033[?25l\\033[?1000h\\033[?1006h\\033[?1h\\033=\\033[?7l' > $T && "
             "touch @WORK@/ran\n";
   return {
       {"NormalEnd", {{"$yk.chp", kPage}}, "Waiting for a key.", [](TmuxSession& t, int) { PressUntilEnd(t); }, 0},
@@ -189,6 +189,43 @@ TEST(RestoreMatrixJobControl, CtrlZAndFg) {
   ASSERT_TRUE(t.WaitForText("after-42"));
   EXPECT_EQ(ReadFileText(work / "before"), ReadFileText(work / "after"));
   EXPECT_EQ(Modes(t), kShellModes);
+}
+
+}  // namespace
+}  // namespace quill::test
+
+namespace quill::test {
+namespace {
+
+// A host command that leaves the terminal raw, on the main screen, with the
+// cursor shown, mouse reporting off... : once it has ended the player has
+// every mode of its own back before the lesson goes on.
+TEST(RestoreMatrixCommand, TheLessonGoesOnInThePlayersOwnModes) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path work = MakeLessonDir({});
+  const std::string tty = "T=$(readlink /proc/$(cat " + work.string() + "/pid)/fd/1)\n";
+  const fs::path lesson = MakeLessonDir(
+      {{"$yk.chp", TextChapter({"#C5,R6", "Before the command.", "#W", "#Ush,undo.sh", "#C5,R6",
+                                "After the command.", "#W", "#X"})},
+       {"undo.sh", tty + "stty sane -echo < $T\nprintf '\\033[?1049l\\033[?25h\\033[?1000l\\033[?1006l\\033[?7l' > $T\ntouch " +
+                      work.string() + "/ran\n"}});
+  std::string play = ShellQuote(QUILLPLAY_BIN);
+  for (const auto& a : AllowCommands()) play += " " + a;
+  TmuxSession t(80, 25);
+  ASSERT_TRUE(t.Start("sh -c 'echo $$ > \"$0\"/pid; exec " + play + " " + ShellQuote(lesson.string()) + "' " +
+                      ShellQuote(work.string()) + "; exec sleep 60"));
+  ASSERT_TRUE(t.WaitForText("Before the command.", 8000)) << t.Capture();
+  const std::string paneTty = t.Format("#{pane_tty}");
+  auto lineDiscipline = [&paneTty] { return RunProgram({"stty", "-a", "-F", paneTty}).out; };
+  const std::string modes = Modes(t);
+  const std::string discipline = lineDiscipline();
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForText("After the command.", 8000)) << t.Capture();
+  EXPECT_EQ(Modes(t), modes);
+  EXPECT_EQ(lineDiscipline(), discipline);
+  EXPECT_TRUE(fs::exists(work / "ran")) << "the host command did not run";
+  EXPECT_EQ(modes.substr(5, 5), "1 0 0") << "the player's own modes: the alternate screen, no cursor";
+  t.SendKeys({"Enter"});
 }
 
 }  // namespace
