@@ -71,12 +71,12 @@ std::string Play(const std::string& keys, int64_t maxTimeMs) {
   options.keysText = keys;
   options.out = &out;
   options.maxTimeMs = maxTimeMs;
-  options.noCommands = true;
   HeadlessConsole console(options);
   int code = 0;
   {
     Toolkit toolkit(console);
     LessonState state(toolkit, LessonDir());
+    state.commands = CommandConsent::None;
     try {
       code = PlayLesson(state);
     } catch (const HeadlessStop& stop) {
