@@ -1,7 +1,9 @@
 // Player throughput and footprint: lines per second through the whole
-// player on the headless host (text and compiled chapters), the time to show
-// a chapter menu page, the time to the first drawn screen, and the real binary's start-up time and peak memory on
-// the tour.
+// player on the headless host (text and compiled chapters) and through the
+// line readers alone, the time to show a chapter menu page, going back a
+// page in a long chapter in both forms, the time to the first drawn screen,
+// the real binary's start-up time and peak memory on the tour, and its peak
+// memory on chapters of 2 GB and 100 GB.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -19,12 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "files/chapter.h"
+#include "files/line_codec.h"
 #include "files/menu_file.h"
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
 #include "lesson/state.h"
 #include "support/chapter_writer.h"
 #include "support/headless_run.h"
+#include "support/measured_run.h"
 #include "toolkit/toolkit.h"
 
 extern char** environ;
@@ -85,13 +90,18 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void PlayOnce(const std::filesystem::path& dir) {
+// Plays the lesson with the key script `keys`; the run ends with the
+// lesson or where the keys run out.
+void PlayOnce(const std::filesystem::path& dir, const std::string& keys = "") {
   NullBuffer nothing;
   std::ostream out(&nothing);
-  HeadlessConsole console(HeadlessOptions{"", "", &out, 3600000, true});
+  HeadlessConsole console(HeadlessOptions{"", keys, &out, 3600000, true});
   Toolkit tk(console);
   LessonState state(tk, dir);
-  benchmark::DoNotOptimize(PlayLesson(state));
+  try {
+    benchmark::DoNotOptimize(PlayLesson(state));
+  } catch (const HeadlessStop&) {
+  }
   console.Finish(0);
 }
 
@@ -123,6 +133,42 @@ void BM_LinesCompiledTextOnly(benchmark::State& st) {
 }
 BENCHMARK(BM_LinesCompiledTextOnly)->Unit(benchmark::kMillisecond);
 
+// The line readers alone: every line of the chapter read into CurrentLine
+// and nothing dispatched, the compiled form against the text form.
+void ReadAllLines(const std::filesystem::path& dir, benchmark::State& st) {
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  HeadlessConsole console(HeadlessOptions{"", "", &out, 3600000, true});
+  Toolkit tk(console);
+  LessonState state(tk, dir);
+  for (auto _ : st) {
+    state.FileName = LessonBaseName;
+    state.ChapterDone = false;
+    LocateChapter(state);
+    OpenChapter(state);
+    size_t lines = 0;
+    while (!state.ChapterDone) {
+      if (!state.CompiledChapter && state.ChapterText.AtEnd()) break;
+      ReadScriptLine(state);
+      ++lines;
+    }
+    CloseChapter(state);
+    benchmark::DoNotOptimize(lines);
+  }
+  st.SetItemsProcessed(st.iterations() * kLines);
+}
+
+void BM_ReadLinesText(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.chp", TextForm(GeneratedChapter())}});
+  ReadAllLines(dir, st);
+}
+BENCHMARK(BM_ReadLinesText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLinesCompiled(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.bin", test::CompileForTest(GeneratedChapter())}});
+  ReadAllLines(dir, st);
+}
+BENCHMARK(BM_ReadLinesCompiled)->Unit(benchmark::kMillisecond);
 // The chapter menu page shown again and again: a nine-chapter menu whose
 // chapters end at once, Enter on the lit one 1000 times, then QUIT. Each
 // round runs the (empty) chapter, draws the page afresh and waits in the
@@ -160,6 +206,64 @@ void BM_MenuPage(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kMenuRounds);
 }
 BENCHMARK(BM_MenuPage)->Unit(benchmark::kMillisecond);
+
+// Going back a page in a long chapter, in both forms.
+constexpr int kPages = 8000;
+
+// Pages of a title and a few lines of text, each ending on a pause with
+// PAGEBACK; `padding` lines of text make the chapter as long as needed.
+std::vector<std::string> LongChapter(int padding) {
+  std::vector<std::string> lines;
+  for (int page = 1; page <= kPages; ++page) {
+    if (page > 1) lines.push_back("%");
+    lines.push_back("#EF");
+    lines.push_back("#TPage " + std::to_string(page));
+    for (int i = 0; i < padding; ++i)
+      lines.push_back("A line of lesson text on page " + std::to_string(page) + ", as long pages have.");
+    lines.push_back("#WP");
+  }
+  lines.push_back("#X");
+  return lines;
+}
+
+// CONTINUE on every page up to `to`, then PAGEBACK back to page 1.
+std::string ForthAndBack(int to) {
+  std::string keys;
+  for (int i = 1; i < to; ++i) keys += "Enter\n";
+  for (int i = 1; i < to; ++i) keys += "Left\nEnter\n";
+  return keys;
+}
+
+// Text form: read on to page 8000, then back to page 1 a page at a time.
+// Going back used to read the chapter from its start at every press.
+void BM_PageBackText8000To1(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.chp", TextForm(LongChapter(4))}});
+  static const std::string keys = ForthAndBack(kPages);
+  for (auto _ : st) PlayOnce(dir, keys);
+  st.counters["presses"] = kPages - 1;
+}
+BENCHMARK(BM_PageBackText8000To1)->Unit(benchmark::kMillisecond);
+
+// The same reading forward only, to set the cost of going back apart.
+void BM_PageForwardText8000(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.chp", TextForm(LongChapter(4))}});
+  static const std::string keys = ForthAndBack(kPages).substr(0, 6 * (kPages - 1));
+  for (auto _ : st) PlayOnce(dir, keys);
+}
+BENCHMARK(BM_PageForwardText8000)->Unit(benchmark::kMillisecond);
+
+// Compiled form: the page table reaches page 150, so from page 8000 a press
+// reads on. On a 16 MB chapter: to page 150 and back to page 1. Every
+// press used to read the whole file again.
+void BM_PageBackCompiled150To1(benchmark::State& st) {
+  static const auto dir = test::MakeLessonDir({{"$yk.bin", test::CompileForTest(LongChapter(37))}});
+  static const std::string keys = ForthAndBack(kMaxPageEntries);
+  for (auto _ : st) PlayOnce(dir, keys);
+  st.counters["presses"] = kMaxPageEntries - 1;
+  st.counters["file_MB"] =
+      static_cast<double>(std::filesystem::file_size(dir / "$yk.bin")) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PageBackCompiled150To1)->Unit(benchmark::kMillisecond);
 
 // Stops the run at the first screen shown.
 struct FirstScreen {};
@@ -280,6 +384,21 @@ Spawner& Helper() {
   return spawner;
 }
 
+// Runs the binary with `args` once per iteration, expecting the exit status
+// `status`: its peak resident memory goes into a counter.
+void RunForPeak(benchmark::State& st, const std::vector<std::string>& args, int status, const char* failure) {
+  long maxRssKb = 0;
+  for (auto _ : st) {
+    const auto r = Helper().Run(args);
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != status) {
+      st.SkipWithError(failure);
+      return;
+    }
+    maxRssKb = std::max(maxRssKb, r.maxRssKb);
+  }
+  st.counters["peak_rss_kB"] = static_cast<double>(maxRssKb);
+}
+
 // The real binary played headless through the tour's first chapter and its
 // chapter menu to the end, every page read by a scripted key (End, which a
 // pause bar ignores and the menu takes to QUIT, then Enter): wall time and
@@ -291,16 +410,7 @@ void BM_BinaryTour(benchmark::State& st) {
   const auto dir = test::MakeLessonDir({{"keys.txt", enters}});
   const std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--keys",
                                          (dir / "keys.txt").string(), "--out", "/dev/null", tour};
-  long maxRssKb = 0;
-  for (auto _ : st) {
-    const auto r = Helper().Run(args);
-    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
-      st.SkipWithError("quillplay did not play the tour to its end");
-      return;
-    }
-    maxRssKb = std::max(maxRssKb, r.maxRssKb);
-  }
-  st.counters["peak_rss_kB"] = static_cast<double>(maxRssKb);
+  RunForPeak(st, args, 0, "quillplay did not play the tour to its end");
 }
 BENCHMARK(BM_BinaryTour)->Unit(benchmark::kMillisecond);
 
@@ -319,6 +429,38 @@ void BM_BinaryStartup(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_BinaryStartup)->Unit(benchmark::kMillisecond);
+
+// The real binary on a chapter of 2 GB, read to its end (a line of 2 GB,
+// then a pause), and on one of 100 GB whose lesson ends in its first
+// lines, both sparse files: wall time and peak resident memory.
+void PlayLarge(benchmark::State& st, const char* file, const std::string& head, uint64_t size,
+               const std::string& tail) {
+  test::TempLesson lesson;
+  test::WriteSparseFile(lesson.Dir() / file, head, size, tail);
+  const std::vector<std::string> args = {QUILLPLAY_BIN, "--headless", "--no-commands", "--out", "/dev/null",
+                                         lesson.Dir().string()};
+  // The key script runs out at the pause.
+  RunForPeak(st, args, 124, "quillplay did not play the chapter to its pause");
+}
+
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+
+void BM_Chapter2GBText(benchmark::State& st) {
+  PlayLarge(st, "$yk.chp", "#EF\r\nhello\r\n", 2 * kGiB, "\r\n#W\r\n#X\r\n");
+}
+BENCHMARK(BM_Chapter2GBText)->Unit(benchmark::kMillisecond);
+
+void BM_Chapter2GBCompiled(benchmark::State& st) {
+  const std::string end(1, static_cast<char>(ShiftByte(LineEndByte)));
+  PlayLarge(st, "$yk.bin", test::CompileForTest({"#EF", "hello"}), 2 * kGiB,
+            end + test::EncodeLine("#W") + test::EncodeLine("#X"));
+}
+BENCHMARK(BM_Chapter2GBCompiled)->Unit(benchmark::kMillisecond);
+
+void BM_Chapter100GBText(benchmark::State& st) {
+  PlayLarge(st, "$yk.chp", "#EF\r\nhello\r\n#W\r\n#X\r\n", 100 * kGiB, "");
+}
+BENCHMARK(BM_Chapter100GBText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill

@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_terminal: no pseudo-terminal\n");
     return 1;
   }
-  TerminalOptions o;
-  o.inFd = o.outFd = pty.Slave();
-  TerminalConsole console(o);
+  TerminalOptions options;
+  options.inFd = options.outFd = pty.Slave();
+  TerminalConsole console(options);
   TextScreen screen;
   console.Present(screen, screen.Damaged());
   screen.ClearDamage();

@@ -112,7 +112,7 @@ int Lint(const fs::path& dir) {
 }
 
 int Info(const fs::path& in) {
-  std::cout << DescribeLessonFile(ReadFileBytes(in), DisplayName(in));
+  std::cout << DescribeLessonFile(in, DisplayName(in));
   return 0;
 }
 

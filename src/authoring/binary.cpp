@@ -70,6 +70,27 @@ void WriteInPlace(const fs::path& path, const fs::path& target, const Bytes& dat
 
 }  // namespace
 
+void OpenInputFile(const fs::path& path, ByteFile& file) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) FailInFile(DisplayName(path), "no such file");
+    FailInFile(DisplayName(path), std::string("cannot be read: ") + std::strerror(errno));
+  }
+  // A FIFO or a device would block or never end: only regular files are read.
+  if (S_ISDIR(st.st_mode)) FailInFile(DisplayName(path), "is a directory, not a file");
+  if (!S_ISREG(st.st_mode))
+    FailInFile(DisplayName(path), "is " + FileTypeName(st.st_mode) + ", not a regular file; only files are read");
+  try {
+    file.Open(path);
+  } catch (const RuntimeError& e) {
+    // The reason, without the file name the message starts with.
+    std::string why = e.what();
+    const std::string prefix = path.filename().string() + ": ";
+    if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+    FailInFile(DisplayName(path), "cannot be read: " + why);
+  }
+}
+
 Bytes ReadFileBytes(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {

@@ -18,6 +18,10 @@ using quill::Bytes;
 
 // The whole file; an AuthoringError when it cannot be read.
 Bytes ReadFileBytes(const std::filesystem::path& path);
+// Opens an input file on `file`, to be read through its buffer; an
+// AuthoringError when it cannot be (missing, a directory, a device or a
+// pipe, unreadable).
+void OpenInputFile(const std::filesystem::path& path, ByteFile& file);
 
 // Reads a whole typed file held in memory with one of the files layer's
 // readers; its refusals become AuthoringErrors naming `fileName`.

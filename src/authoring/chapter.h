@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct CompiledChapterData {
 // Reads a whole compiled chapter, following the blocks behind the lines that
 // read them. Malformed input is an AuthoringError naming the offset.
 CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fileName);
+
+// The same as the chapter streams by, from a reader of the file: the header
+// is given back, each line of the body goes to `onLine` (its text cut to
+// `keep` characters, its block not kept) with the offset just behind its
+// block. Memory does not grow with the size of the chapter.
+using CompiledLineVisitor = std::function<void(BodyLine& line, size_t blockEnd)>;
+CompiledChapterData WalkCompiledChapter(BlockReader& r, size_t keep, const CompiledLineVisitor& onLine);
 
 struct CompileOptions {
   bool utf8 = false;

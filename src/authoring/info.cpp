@@ -58,57 +58,104 @@ void DescribeTest(std::ostream& o, const TestData& t) {
   }
 }
 
-std::string Summary(const std::vector<std::string>& lines) {
-  std::map<std::string, int> families;
-  int pages = 0, text = 0;
-  for (const auto& l : ModelScript(lines)) {
-    if (l.consumed) continue;
-    if (IsPageMark(l.text)) ++pages;
-    else if (l.text.size() >= 2 && l.text[0] == '#') families[l.text.substr(0, 2)]++;
-    else if (!l.text.empty()) ++text;
+// The counts of a chapter's lines by kind, taken one line at a time.
+class Summary {
+ public:
+  void Add(const ScriptLine& l) {
+    ++lines_;
+    if (l.consumed) return;
+    if (IsPageMark(l.text)) ++pages_;
+    else if (l.text.size() >= 2 && l.text[0] == '#') families_[l.text.substr(0, 2)]++;
+    else if (!l.text.empty()) ++text_;
   }
-  std::ostringstream o;
-  o << "  " << lines.size() << " lines: " << text << " text, " << pages << " page marks\n  commands:";
-  for (const auto& [f, n] : families) o << " " << f << " x" << n;
-  o << "\n";
-  return o.str();
+  std::string Text() const {
+    std::ostringstream o;
+    o << "  " << lines_ << " lines: " << text_ << " text, " << pages_ << " page marks\n  commands:";
+    for (const auto& [f, n] : families_) o << " " << f << " x" << n;
+    o << "\n";
+    return o.str();
+  }
+
+ private:
+  std::map<std::string, int> families_;
+  size_t lines_ = 0, pages_ = 0, text_ = 0;
+};
+
+// What a chapter's line needs to be told apart: its start. Longer lines are
+// looked at up to here, so that no line, however long, is held whole.
+constexpr size_t kLineLookedAt = 4096;
+
+void DescribeCompiled(std::ostream& o, BlockReader& r, const std::string& fileName) {
+  ScriptModel model;
+  Summary summary;
+  std::ostringstream blocks;
+  size_t n = 0;
+  CompiledChapterData c = WalkCompiledChapter(r, kLineLookedAt, [&](BodyLine& l, size_t blockEnd) {
+    ++n;
+    summary.Add(model.Next(l.text));
+    if (l.block != BlockKind::None)
+      blocks << "  line " << n << " " << Q(l.text) << " carries a " << BlockSignature(l.block) << " block of "
+             << blockEnd - l.end << " bytes\n";
+  });
+  o << fileName << ": compiled chapter (CHP), " << r.Size() << " bytes\n";
+  o << "  page table: " << c.pages.size() << " entries";
+  for (size_t k = 0; k < c.pages.size(); ++k) o << (k % 8 == 0 ? "\n    " : " ") << k + 1 << "@" << c.pages[k];
+  o << "\n  question table: highest question " << c.highestQuestion << "\n";
+  for (size_t q = 0; q < c.questions.size(); ++q) {
+    o << "    " << q << ": @Q " << c.questions[q].qOffset << ", @C " << c.questions[q].cOffset << ", answers";
+    for (auto a : c.questions[q].answers) o << " " << a;
+    o << "\n";
+  }
+  o << "  header " << c.headerEnd << " bytes, body from " << kChapterBodyOffset << "\n";
+  o << summary.Text() << blocks.str();
+}
+
+void DescribeText(std::ostream& o, const std::filesystem::path& path, const std::string& fileName) {
+  TextFile text;
+  Friendly([&] { text.Open(path); });
+  ScriptModel model;
+  Summary summary;
+  std::string line;
+  while (!text.AtEnd()) {
+    Friendly([&] { text.ReadLine(kLineLookedAt, line); });
+    summary.Add(model.Next(line));
+  }
+  o << fileName << ": text chapter\n" << summary.Text();
 }
 
 }  // namespace
 
-std::string DescribeLessonFile(const Bytes& data, const std::string& fileName) {
+std::string DescribeLessonFile(const std::filesystem::path& path, const std::string& fileName) {
+  ByteFile file;
+  OpenInputFile(path, file);
+  std::string sig;
+  if (file.Size() >= 4) {
+    Bytes head = Friendly([&] { return file.Read(4); });
+    sig = SignatureOf(head);
+  }
+  // Every reader goes through the file from its start, in order.
+  BlockReader r(file, fileName);
+  r.Seek(0);
   std::ostringstream o;
-  std::string sig = SignatureOf(data);
+  auto read = [&](auto reader) {
+    return Friendly([&] {
+      r.Seek(0);
+      return reader(r);
+    });
+  };
   if (sig == "CHP") {
-    auto c = ReadCompiledChapter(data, fileName);
-    o << fileName << ": compiled chapter (CHP), " << data.size() << " bytes\n";
-    o << "  page table: " << c.pages.size() << " entries";
-    for (size_t k = 0; k < c.pages.size(); ++k) o << (k % 8 == 0 ? "\n    " : " ") << k + 1 << "@" << c.pages[k];
-    o << "\n  question table: highest question " << c.highestQuestion << "\n";
-    for (size_t q = 0; q < c.questions.size(); ++q) {
-      o << "    " << q << ": @Q " << c.questions[q].qOffset << ", @C " << c.questions[q].cOffset << ", answers";
-      for (auto a : c.questions[q].answers) o << " " << a;
-      o << "\n";
-    }
-    o << "  header " << c.headerEnd << " bytes, body from " << kChapterBodyOffset << "\n";
-    std::vector<std::string> lines;
-    for (const auto& l : c.lines) lines.push_back(l.text);
-    o << Summary(lines);
-    for (size_t i = 0; i < c.lines.size(); ++i)
-      if (c.lines[i].block != BlockKind::None)
-        o << "  line " << i + 1 << " " << Q(c.lines[i].text) << " carries a " << BlockSignature(c.lines[i].block)
-          << " block of " << c.lines[i].blockBytes.size() << " bytes\n";
+    DescribeCompiled(o, r, fileName);
   } else if (sig == "MNU") {
     o << fileName << ": chapter menu (MNU)\n";
-    DescribeMenu(o, ReadWhole(ReadMenuFile, data, fileName));
+    DescribeMenu(o, read(ReadMenuFile));
   } else if (sig == "QIZ") {
     o << fileName << ": matching quiz (QIZ)\n";
-    DescribeQuiz(o, ReadWhole(ReadQuizFile, data, fileName));
+    DescribeQuiz(o, read(ReadQuizFile));
   } else if (sig == "TST") {
     o << fileName << ": multiple-choice test (TST)\n";
-    DescribeTest(o, ReadWhole(ReadTestFile, data, fileName));
+    DescribeTest(o, read(ReadTestFile));
   } else if (sig == "HLP" || sig == "HYP") {
-    auto t = ReadWhole(ReadTopicFile, data, fileName);
+    auto t = read(ReadTopicFile);
     o << fileName << ": " << (sig == "HLP" ? "help" : "hypertext") << " file (" << sig << "), " << t.entries.size()
       << " entries\n";
     for (size_t i = 0; i < t.entries.size(); ++i) {
@@ -117,7 +164,7 @@ std::string DescribeLessonFile(const Bytes& data, const std::string& fileName) {
         << int(e.topic.width) << ", " << e.topic.lines.size() << " lines\n";
     }
   } else if (sig == "SCR") {
-    auto lib = ReadWhole(ReadScreenLibrary, data, fileName);
+    auto lib = read(ReadScreenLibrary);
     o << fileName << ": screen library (SCR), " << lib.screens.size() << " screens\n";
     for (size_t i = 0; i < lib.screens.size(); ++i)
       o << "  " << i + 1 << ". " << Q(lib.screens[i].name) << " at " << kScreenUnit * (i + 1) << "\n";
@@ -126,8 +173,8 @@ std::string DescribeLessonFile(const Bytes& data, const std::string& fileName) {
   } else if (!sig.empty()) {
     FailAtOffset(fileName, 0, "unknown kind signature \"" + sig + "\"");
   } else {
-    o << fileName << ": text chapter\n";
-    o << Summary(SplitChapterText(data, fileName, false));
+    file.Close();
+    DescribeText(o, path, fileName);
   }
   return o.str();
 }

@@ -254,28 +254,29 @@ std::vector<std::string> HyperwordsOf(std::string_view line) {
   return words;
 }
 
+ScriptLine ScriptModel::Next(std::string text) {
+  ScriptLine l;
+  l.text = std::move(text);
+  l.number = ++number_;
+  if (pending_ > 0) {
+    --pending_;
+    l.consumed = true;
+    l.rendered = pendingRendered_;
+  } else {
+    l.block = BlockOf(l.text);
+    pending_ = ConsumedLines(l.text);
+    pendingRendered_ = ConsumedLinesRendered(l.text);
+    char c = l.text.empty() ? 0 : l.text[0];
+    l.rendered = c != 0 && c != '#' && c != '{' && !IsPageMark(l.text);
+  }
+  return l;
+}
+
 std::vector<ScriptLine> ModelScript(const std::vector<std::string>& lines) {
   std::vector<ScriptLine> out;
   out.reserve(lines.size());
-  int pending = 0;
-  bool pendingRendered = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    ScriptLine l;
-    l.text = lines[i];
-    l.number = i + 1;
-    if (pending > 0) {
-      --pending;
-      l.consumed = true;
-      l.rendered = pendingRendered;
-    } else {
-      l.block = BlockOf(l.text);
-      pending = ConsumedLines(l.text);
-      pendingRendered = ConsumedLinesRendered(l.text);
-      char c = l.text.empty() ? 0 : l.text[0];
-      l.rendered = c != 0 && c != '#' && c != '{' && !IsPageMark(l.text);
-    }
-    out.push_back(std::move(l));
-  }
+  ScriptModel model;
+  for (const auto& line : lines) out.push_back(model.Next(line));
   return out;
 }
 

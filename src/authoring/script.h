@@ -92,5 +92,15 @@ struct ScriptLine {
 };
 // Marks each line as dispatched or consumed, and with its block.
 std::vector<ScriptLine> ModelScript(const std::vector<std::string>& lines);
+// The same one line at a time, for a chapter read as it streams by.
+class ScriptModel {
+ public:
+  ScriptLine Next(std::string text);
+
+ private:
+  size_t number_ = 0;
+  int pending_ = 0;
+  bool pendingRendered_ = false;
+};
 
 }  // namespace quill::authoring

@@ -1,5 +1,8 @@
 #include "files/block.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quill {
 
 BlockReader::BlockReader(ByteFile& file, std::string name) : file_(&file), name_(std::move(name)) {
@@ -82,6 +85,28 @@ std::string BlockReader::Counted(size_t n, std::string_view what) {
     Fail(at, std::string(what) + ": length byte " + std::to_string(len) + " is more than the field holds (" +
                  std::to_string(n) + ")");
   return std::string(field.begin() + 1, field.begin() + 1 + static_cast<long>(len));
+}
+
+bool BlockReader::ReadThrough(uint8_t byte, std::string& out, size_t keep) {
+  out.clear();
+  for (;;) {
+    std::span<const uint8_t> part;
+    if (file_) {
+      part = file_->Peek();
+    } else if (pos_ < data_.size()) {
+      part = data_.subspan(pos_);
+    }
+    if (part.empty()) return false;
+    const void* at = std::memchr(part.data(), byte, part.size());
+    const size_t n = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - part.data()) : part.size();
+    out.append(reinterpret_cast<const char*>(part.data()), std::min(n, keep - std::min(keep, out.size())));
+    const size_t step = at ? n + 1 : n;
+    if (file_)
+      file_->Advance(step);
+    else
+      pos_ += step;
+    if (at) return true;
+  }
 }
 
 void BlockReader::Signature(std::string_view kind, std::string_view what) {

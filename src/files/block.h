@@ -68,6 +68,11 @@ class BlockReader {
   // A CountedString(n): a length byte and n character bytes, of which only as
   // many as the length byte says count. A length above n is BadBlock.
   std::string Counted(size_t n, std::string_view what);
+  // The bytes up to the next `byte`, of which at most `keep` are put in out;
+  // the position moves past that byte. False, with the position at the end,
+  // when the data ends first. However long the run, only `keep` bytes are
+  // held.
+  bool ReadThrough(uint8_t byte, std::string& out, size_t keep);
   // The kind signature (the byte 3 and three letters) at the position;
   // BadBlock naming `what` when it is another.
   void Signature(std::string_view kind, std::string_view what);

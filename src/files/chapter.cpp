@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "files/byte_scan.h"
 #include "files/line_codec.h"
 #include "files/paths.h"
 
@@ -171,6 +172,7 @@ void OpenChapter(LessonState& s) {
 
 void OpenTextChapter(LessonState& s) {
   s.ChapterText.Open(ResolveChapter(s));
+  s.TextMarks.Clear();
   ResetChapterCounters(s);
 }
 
@@ -208,30 +210,38 @@ void ReadTextLine(LessonState& s) {
     s.ChapterDone = true;
     return;
   }
+  const int64_t start = s.ChapterText.Position();
   s.ChapterText.ReadLine(kMaxLineLength, s.CurrentLine);
+  s.TextMarks.Note(start, s.ChapterText.Position(), s.CurrentLine);
 }
 
 void ReadCompiledLine(LessonState& s) {
-  // The stored bytes of the line, its end not included.
-  const std::span<const uint8_t> stored = s.DataFile.ReadUntil(ShiftByte(LineEndByte));
-  // A line longer than the record keeps its first characters; the rest is
-  // read all the same so the next line starts in the right place. A hard
-  // space reads as a blank.
-  const size_t kept = std::min(stored.size(), static_cast<size_t>(kMaxLineLength));
-  s.CurrentLine.resize(kept);
-  for (size_t i = 0; i < kept; ++i) s.CurrentLine[i] = static_cast<char>(UnshiftByte(stored[i]));
-  const bool hardSpace =
-      !stored.empty() && std::memchr(stored.data(), ShiftByte(HardSpace), stored.size()) != nullptr;
-  if (hardSpace) std::replace(s.CurrentLine.begin(), s.CurrentLine.end(), static_cast<char>(HardSpace), ' ');
-  // The line end itself; a file that ends first fails here, as a read past
-  // its end.
-  s.DataFile.ReadByte();
+  // The stored bytes of the line up to its end byte, part by part as the
+  // file's buffer holds them. A line longer than the record keeps its first
+  // characters; the rest is read all the same so the next line starts in
+  // the right place, and counts for the end mark and the hard space.
+  constexpr uint8_t kEnd = ShiftByte(LineEndByte);
+  std::string& line = s.CurrentLine;
+  line.clear();
+  CompiledLineMarks marks;
+  for (;;) {
+    const std::span<const uint8_t> part = s.DataFile.Peek();
+    // A file that ends before the line end fails here, as a read past its
+    // end.
+    if (part.empty()) s.DataFile.ReadByte();
+    const void* at = std::memchr(part.data(), kEnd, part.size());
+    const size_t n = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - part.data()) : part.size();
+    const size_t had = line.size();
+    const size_t keep = std::min(n, static_cast<size_t>(kMaxLineLength) - had);
+    line.resize(had + keep);
+    TakeCompiledPart(part.data(), n, part.size(), line.data() + had, keep, marks);
+    s.DataFile.Advance(at ? n + 1 : n);
+    if (at) break;
+  }
   // "#X" ends the chapter when it is the last "#" of the line (anywhere in
-  // it, the part beyond the record included) and the line has no hard space.
-  if (hardSpace) return;
-  size_t hash = stored.size();
-  while (hash > 0 && stored[hash - 1] != ShiftByte('#')) --hash;
-  if (hash > 0 && hash < stored.size() && stored[hash] == ShiftByte('X')) s.ChapterDone = true;
+  // it, the part beyond the record included) and the line has no hard space;
+  // a "#" just before the end byte is followed by that byte.
+  if (!marks.hardSpace && marks.afterHash == 'X') s.ChapterDone = true;
 }
 
 void PageBack(LessonState& s) {
@@ -248,23 +258,30 @@ void PageBack(LessonState& s) {
     return;
   }
 
+  // The text form goes to the line behind the (PageCount - 1)th exact "%"
+  // line of the file. Where the marks lie is known for the part of the
+  // file read so far; beyond it they are searched for, once.
   s.tk.MoveCursor(20, 12);
-  int target = s.PageCount - 1;
+  const size_t target = s.PageCount - 1u;
+  TextPageMarks& marks = s.TextMarks;
   s.ChapterText.Close();
   s.ChapterText.Open(s.ChapterPath);
-  int marks = 0;
-  std::string line;
-  while (marks < target) {
-    if (s.ChapterText.AtEnd()) {
-      // Fewer exact "%" lines than pages counted: start the chapter over.
-      s.ChapterText.Close();
-      s.ChapterText.Open(s.ChapterPath);
-      s.PageCount = 0;
-      return;
+  if (marks.behind.size() < target) {
+    s.ChapterText.Seek(marks.scanned);
+    std::string line;
+    while (marks.behind.size() < target && !s.ChapterText.AtEnd()) {
+      const int64_t start = s.ChapterText.Position();
+      s.ChapterText.ReadLine(kMaxLineLength, line);
+      marks.Note(start, s.ChapterText.Position(), line);
     }
-    s.ChapterText.ReadLine(kMaxLineLength, line);
-    if (line == "%") ++marks;
   }
+  if (marks.behind.size() < target) {
+    // Fewer exact "%" lines than pages counted: start the chapter over.
+    s.ChapterText.Seek(0);
+    s.PageCount = 0;
+    return;
+  }
+  s.ChapterText.Seek(marks.behind[target - 1]);
   s.PageCount = static_cast<uint16_t>(target);
 }
 

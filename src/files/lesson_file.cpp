@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+
 namespace quill {
 
 namespace {
@@ -45,39 +46,27 @@ int OpenErrorCode(int err) {
   }
 }
 
-// Reads a whole regular file. Lesson files are small and only ever read, so
-// holding them in memory makes every later seek and read a bounds check.
+// Opens a regular file for reading and gives its descriptor and size.
 // Directories, devices and pipes are refused as access denied: opening them
 // must neither hang nor stream without end.
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+int OpenRegularFile(const std::filesystem::path& path, uint64_t& size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     int err = errno;
     throw RuntimeError(OpenErrorCode(err), Detail(std::strerror(err), path));
   }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw RuntimeError(ioerr::AccessDenied, Detail(std::strerror(errno), path));
-  if (!S_ISREG(st.st_mode)) throw RuntimeError(ioerr::AccessDenied, Detail("not a regular file", path));
-
-  std::vector<uint8_t> data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A read that fails half-way is a failed read of the file.
-      throw RuntimeError(ioerr::ReadPastEnd, Detail(std::strerror(errno), path));
-    }
-    data.insert(data.end(), buf, buf + n);
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw RuntimeError(ioerr::AccessDenied, Detail(std::strerror(err), path));
   }
-  return data;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RuntimeError(ioerr::AccessDenied, Detail("not a regular file", path));
+  }
+  size = static_cast<uint64_t>(st.st_size);
+  return fd;
 }
 
 // The name part of a script's file name: drive and directories dropped, DOS
@@ -133,53 +122,126 @@ std::optional<std::filesystem::path> FindLessonFile(const std::filesystem::path&
 
 // --- ByteFile ---------------------------------------------------------------
 
+ByteFile::ByteFile(size_t bufferSize) : buf_(std::max<size_t>(bufferSize, 1)) {}
+
+ByteFile::~ByteFile() { Close(); }
+
 void ByteFile::Open(const std::filesystem::path& path) {
   Close();
   path_ = path;
-  data_ = ReadWholeFile(path);
-  pos_ = 0;
-  open_ = true;
+  fd_ = OpenRegularFile(path, size_);
 }
 
 void ByteFile::Close() {
   // Closing a closed handle does nothing: the error paths close freely.
-  open_ = false;
-  data_.clear();
-  data_.shrink_to_fit();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
   pos_ = 0;
+  bufStart_ = 0;
+  bufLen_ = 0;
+  run_.clear();
+  run_.shrink_to_fit();
 }
 
 void ByteFile::CheckOpen() const {
-  if (!open_) throw RuntimeError(ioerr::FileNotOpen, Detail("file not open", path_));
+  if (fd_ < 0) throw RuntimeError(ioerr::FileNotOpen, Detail("file not open", path_));
 }
 
-void ByteFile::ReadByteFailed() const {
+void ByteFile::Fill() {
+  uint64_t want = std::min<uint64_t>(buf_.size(), size_ - pos_);
+  // A hole in a sparse file reads as zero bytes: they are given without
+  // reading them, which spares the system filling its cache with zeros.
+  const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
+  uint64_t hole = data >= 0 ? static_cast<uint64_t>(data) - pos_ : 0;
+  if (data < 0 && errno == ENXIO) {
+    // No data from here on: a hole up to the end, unless the file has
+    // become shorter, which the read below finds.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > pos_)
+      hole = std::min<uint64_t>(size_, static_cast<uint64_t>(st.st_size)) - pos_;
+  }
+  if (hole > 0) {
+    want = std::min(want, hole);
+    std::memset(buf_.data(), 0, want);
+    bufStart_ = pos_;
+    bufLen_ = want;
+    return;
+  }
+  uint64_t got = 0;
+  while (got < want) {
+    ssize_t n = ::pread(fd_, buf_.data() + got, want - got, static_cast<off_t>(pos_ + got));
+    if (n < 0 && errno == EINTR) continue;
+    // A read that fails half-way, or a file that has become shorter than it
+    // was when opened, is a failed read of the file.
+    if (n < 0) throw RuntimeError(ioerr::ReadPastEnd, Detail(std::strerror(errno), path_));
+    if (n == 0) throw RuntimeError(ioerr::ReadPastEnd, Detail("the file ended early", path_));
+    got += static_cast<uint64_t>(n);
+  }
+  bufStart_ = pos_;
+  bufLen_ = got;
+}
+
+std::span<const uint8_t> ByteFile::PeekSlow() {
   CheckOpen();
-  throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(pos_), path_));
+  if (pos_ >= size_) return {};
+  Fill();
+  return {buf_.data(), bufLen_};
+}
+
+uint8_t ByteFile::ReadByteSlow() {
+  CheckOpen();
+  if (pos_ >= size_) throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(pos_), path_));
+  Fill();
+  return buf_[pos_++ - bufStart_];
 }
 
 std::span<const uint8_t> ByteFile::ReadUntil(uint8_t byte) {
   CheckOpen();
-  const size_t start = pos_;
-  if (start >= data_.size()) return {};
-  const void* at = std::memchr(data_.data() + start, byte, data_.size() - start);
-  pos_ = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - data_.data()) : data_.size();
-  return {data_.data() + start, pos_ - start};
+  run_.clear();
+  for (;;) {
+    std::span<const uint8_t> part = Peek();
+    if (part.empty()) break;
+    const void* at = std::memchr(part.data(), byte, part.size());
+    const size_t n = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - part.data()) : part.size();
+    // Within the buffer the bytes are given where they lie; a run that goes
+    // on past its end is gathered.
+    if (at && run_.empty()) {
+      Advance(n);
+      return part.first(n);
+    }
+    run_.insert(run_.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(n));
+    Advance(n);
+    if (at) break;
+  }
+  return run_;
 }
 
 void ByteFile::Read(uint8_t* dst, size_t n) {
   CheckOpen();
-  if (n > data_.size() - pos_) {
-    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(data_.size()), path_));
+  if (n > size_ - pos_) {
+    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(size_), path_));
   }
-  std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, dst);
-  pos_ += n;
+  const uint64_t start = pos_;
+  try {
+    while (n > 0) {
+      std::span<const uint8_t> part = Peek();
+      const size_t k = std::min(n, part.size());
+      std::memcpy(dst, part.data(), k);
+      Advance(k);
+      dst += k;
+      n -= k;
+    }
+  } catch (const RuntimeError&) {
+    pos_ = start;
+    throw;
+  }
 }
 
 std::vector<uint8_t> ByteFile::Read(size_t n) {
   CheckOpen();
-  if (n > data_.size() - pos_) {
-    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(data_.size()), path_));
+  if (n > size_ - pos_) {
+    throw RuntimeError(ioerr::ReadPastEnd, Detail(PastTheEnd(size_), path_));
   }
   std::vector<uint8_t> out(n);
   Read(out.data(), n);
@@ -203,29 +265,25 @@ int32_t ByteFile::ReadInt32() {
 void ByteFile::Seek(int64_t offset) {
   CheckOpen();
   // The end itself is a valid position (the next read fails); beyond it,
-  // or before the start, the seek fails.
-  if (offset < 0 || static_cast<uint64_t>(offset) > data_.size()) {
+  // or before the start, the seek fails. The buffer is kept: a seek within
+  // it reads nothing.
+  if (offset < 0 || static_cast<uint64_t>(offset) > size_) {
     throw RuntimeError(ioerr::ReadPastEnd,
                        Detail("seek to offset " + std::to_string(offset) + " past the end at " +
-                                  std::to_string(data_.size()),
+                                  std::to_string(size_),
                               path_));
   }
-  pos_ = static_cast<size_t>(offset);
-}
-
-int64_t ByteFile::Position() const {
-  CheckOpen();
-  return static_cast<int64_t>(pos_);
+  pos_ = static_cast<uint64_t>(offset);
 }
 
 int64_t ByteFile::Size() const {
   CheckOpen();
-  return static_cast<int64_t>(data_.size());
+  return static_cast<int64_t>(size_);
 }
 
 bool ByteFile::AtEnd() const {
   CheckOpen();
-  return pos_ >= data_.size();
+  return pos_ >= size_;
 }
 
 std::string ReadKindSignature(const std::filesystem::path& path) {
@@ -240,37 +298,33 @@ std::string ReadKindSignature(const std::filesystem::path& path) {
 // --- TextFile ---------------------------------------------------------------
 
 void TextFile::Open(const std::filesystem::path& path) {
-  Close();
-  path_ = path;
-  data_ = ReadWholeFile(path);
-  // A byte 26 is the DOS end-of-file mark: nothing after it is text.
-  const void* eof = data_.empty() ? nullptr : std::memchr(data_.data(), 26, data_.size());
-  end_ = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - data_.data()) : data_.size();
-  pos_ = 0;
-  nextCr_ = kUnknown;
-  nextLf_ = kUnknown;
-  open_ = true;
+  file_.Open(path);
+  ended_ = false;
+  ForgetSearches();
 }
 
 void TextFile::Close() {
-  open_ = false;
-  data_.clear();
-  data_.shrink_to_fit();
-  pos_ = 0;
-  end_ = 0;
-  nextCr_ = kUnknown;
-  nextLf_ = kUnknown;
+  file_.Close();
+  ended_ = false;
+  ForgetSearches();
 }
 
-bool TextFile::AtEnd() const {
-  if (!open_) throw RuntimeError(ioerr::FileNotOpen, Detail("file not open", path_));
-  return pos_ >= end_;
+void TextFile::Seek(int64_t offset) {
+  file_.Seek(offset);
+  ended_ = false;
+  ForgetSearches();
 }
 
-size_t TextFile::Find(uint8_t byte) const {
-  if (pos_ >= end_) return end_;
-  const void* at = std::memchr(data_.data() + pos_, byte, end_ - pos_);
-  return at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - data_.data()) : end_;
+// The offset of the next `byte` in the buffered bytes data[0..end - pos)
+// that start at the offset pos, or end when there is none; searched only
+// when `next` no longer tells.
+inline uint64_t TextFile::NextOf(uint8_t byte, NextByte& next, const uint8_t* data, uint64_t pos,
+                                 uint64_t end) {
+  if (next.at >= pos && (next.found || next.at == end)) return next.at;
+  const void* at = std::memchr(data, byte, end - pos);
+  next.found = at != nullptr;
+  next.at = at ? pos + static_cast<uint64_t>(static_cast<const uint8_t*>(at) - data) : end;
+  return next.at;
 }
 
 std::string TextFile::ReadLine(size_t maxLength) {
@@ -280,19 +334,33 @@ std::string TextFile::ReadLine(size_t maxLength) {
 }
 
 void TextFile::ReadLine(size_t maxLength, std::string& line) {
-  if (!open_) throw RuntimeError(ioerr::FileNotOpen, Detail("file not open", path_));
-  if (nextCr_ == kUnknown || nextCr_ < pos_) nextCr_ = Find('\r');
-  if (nextLf_ == kUnknown || nextLf_ < pos_) nextLf_ = Find('\n');
-  const size_t start = pos_;
-  const size_t stop = std::min(nextCr_, nextLf_);
-  if (stop > start)
-    line.assign(reinterpret_cast<const char*>(data_.data()) + start, std::min(stop - start, maxLength));
-  else
-    line.clear();
-  // CR LF is one line end; a lone CR or LF is one too.
-  pos_ = stop;
-  if (pos_ < end_) {
-    if (data_[pos_++] == '\r' && pos_ < end_ && data_[pos_] == '\n') ++pos_;
+  line.clear();
+  if (AtEnd()) return;
+  for (;;) {
+    std::span<const uint8_t> part = file_.Peek();
+    if (part.empty()) return;  // a last line without a line end
+    const uint64_t pos = static_cast<uint64_t>(file_.Position());
+    const uint64_t end = pos + part.size();
+    const size_t n = static_cast<size_t>(std::min({NextOf('\r', nextCr_, part.data(), pos, end),
+                                                   NextOf('\n', nextLf_, part.data(), pos, end),
+                                                   NextOf(kEndOfText, nextEnd_, part.data(), pos, end)}) -
+                                         pos);
+    const size_t keep = std::min(n, maxLength - std::min(maxLength, line.size()));
+    line.append(reinterpret_cast<const char*>(part.data()), keep);
+    file_.Advance(n);
+    if (n == part.size()) continue;  // the line goes on in the next part of the file
+    const uint8_t mark = part[n];
+    if (mark == kEndOfText) {
+      ended_ = true;
+      return;
+    }
+    file_.Advance(1);
+    // CR LF is one line end; a lone CR or LF is one too.
+    if (mark == '\r') {
+      std::span<const uint8_t> next = file_.Peek();
+      if (!next.empty() && next[0] == '\n') file_.Advance(1);
+    }
+    return;
   }
 }
 

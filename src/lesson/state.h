@@ -10,6 +10,7 @@
 
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
+#include "files/page_marks.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
@@ -70,6 +71,7 @@ struct LessonState {
   std::filesystem::path ChapterPath;  // the open chapter's file
   uint16_t PageCount = 0;
   std::array<int32_t, kMaxPageEntries + 1> PageTable{};  // entries 1..150
+  TextPageMarks TextMarks;  // the page marks of the open text chapter
   std::array<QuestionRecord, kMaxQuestion + 1> QuestionTable{};
 
   // Presentation.

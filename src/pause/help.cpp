@@ -150,8 +150,9 @@ void ShowTopic(LessonState& s, int32_t position, const TopicIndex& index) {
   for (const std::string& line : topic.lines) tk.MessageWriteLine(line);
 
   for (;;) {
-    const uint8_t k = tk.WaitKeyOrClick();
-    if (k == key::Esc || k == key::Enter || k == key::LeftButton || k == key::RightButton) break;
+    const InputEvent in = tk.WaitInput();
+    if (in.Is(key::Esc) || in.Is(key::Enter) || in.Is(key::LeftButton) || in.Is(key::RightButton))
+      break;
   }
   // Close only the topic's own window (none opened when ten were open).
   if (tk.OpenWindowCount() > windowsBefore) tk.CloseWindow();

@@ -10,6 +10,7 @@
 
 #include "files/chapter.h"
 #include "pause/help.h"
+#include "toolkit/widgets.h"
 
 namespace quill {
 
@@ -141,28 +142,22 @@ void ChooseButton(LessonState& s, ButtonBar& bar) {
   for (;;) {
     // Only keys pressed while the bar is up count.
     s.tk.ClearTypeAhead();
-    bar.lastKey = s.tk.WaitKeyOrClick();
-    switch (bar.lastKey) {
-      case key::Left:
-      case key::Up:
-      case key::MouseUp:
-      case key::MouseLeft:
+    const InputEvent in = s.tk.WaitInput();
+    bar.lastKey = in.code;
+    // Esc, the right button, a typed é or ╚ and every other key do nothing.
+    switch (StopStepOf(in)) {
+      case StopStep::Back:
         bar.step = -1;
         MoveHighlight(s, bar);
         break;
-      case key::Right:
-      case key::Down:
-      case key::MouseDown:
-      case key::MouseRight:
-      case key::Space:
+      case StopStep::Forward:
         bar.step = 1;
         MoveHighlight(s, bar);
         break;
-      case key::Enter:
-      case key::LeftButton:
+      case StopStep::Choose:
         return;
-      default:
-        break;  // Esc, the right button and every other key do nothing here
+      case StopStep::None:
+        break;
     }
   }
 }

@@ -93,8 +93,8 @@ void HintWindow(LessonState& s, int count, int width, const std::vector<std::str
   for (int i = 0; i < count && i < static_cast<int>(lines.size()); ++i) tk.MessageWriteLine(lines[i]);
   for (;;) {
     const InputEvent in = tk.WaitInput();
-    if (in.IsCharacter() && (in.code == key::Enter || in.code == key::Esc)) break;
-    if (in.IsMouse() && (in.code == key::RightButton || in.code == key::MouseRight)) break;
+    if (in.Is(key::Enter) || in.Is(key::Esc) || in.Is(key::RightButton) || in.Is(key::MouseRight))
+      break;
   }
   tk.CloseWindow();
   tk.SetMessageWindow(1, 1, kScreenCols, kScreenRows);

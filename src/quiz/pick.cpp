@@ -3,44 +3,9 @@
 #include <algorithm>
 
 #include "quiz/quiz.h"
+#include "toolkit/widgets.h"
 
 namespace quill {
-
-namespace {
-
-enum class Step { None, Back, Forward, Choose };
-
-// What an input does to the highlight. The mouse codes count only from the
-// mouse and the arrows only as extended keys, so a typed é (130, like the
-// mouse moving left) or ╚ (200, like Up) moves nothing.
-Step StepOf(const InputEvent& in) {
-  switch (in.source) {
-    case InputSource::Mouse:
-      switch (in.code) {
-        case key::MouseUp:
-        case key::MouseLeft: return Step::Back;
-        case key::MouseDown:
-        case key::MouseRight: return Step::Forward;
-        case key::LeftButton: return Step::Choose;
-        default: return Step::None;
-      }
-    case InputSource::Key:
-      switch (in.code) {
-        case key::Left:
-        case key::Up: return Step::Back;
-        case key::Right:
-        case key::Down: return Step::Forward;
-        default: return Step::None;
-      }
-    case InputSource::Character:
-      if (in.code == key::Space) return Step::Forward;
-      if (in.code == key::Enter) return Step::Choose;
-      return Step::None;
-  }
-  return Step::None;
-}
-
-}  // namespace
 
 int PickMarker(LessonState& s, const MarkerList& markers, int fg, int bg, int start) {
   Toolkit& tk = s.tk;
@@ -55,11 +20,13 @@ int PickMarker(LessonState& s, const MarkerList& markers, int fg, int bg, int st
   show(current, kPickFg, kPickBg);
   for (;;) {
     tk.ClearTypeAhead();
-    const Step step = StepOf(tk.WaitInput());
-    if (step == Step::Choose) return current;
-    if (step == Step::None) continue;
+    // The mouse codes count only from the mouse and the arrows only as
+    // extended keys, so a typed é (130) or ╚ (200) moves nothing.
+    const StopStep step = StopStepOf(tk.WaitInput());
+    if (step == StopStep::Choose) return current;
+    if (step == StopStep::None) continue;
     show(current, fg, bg);
-    if (step == Step::Back) {
+    if (step == StopStep::Back) {
       current = current == 1 ? count : current - 1;
     } else {
       current = current == count ? 1 : current + 1;

@@ -33,12 +33,28 @@ enum class InputSource : uint8_t {
   Mouse,      // a mouse movement or button: 128..133
 };
 
+// The source whose events a KeyCode names by its value: below 128 a typed
+// character, 128..133 the mouse, above that an extended key.
+constexpr InputSource NamedSource(uint8_t code) {
+  return code < 128 ? InputSource::Character
+         : code <= 133 ? InputSource::Mouse
+                       : InputSource::Key;
+}
+
 // One item of the type-ahead.
 struct InputEvent {
   uint8_t code = 0;  // the KeyCode
   InputSource source = InputSource::Character;
   bool IsMouse() const { return source == InputSource::Mouse; }
   bool IsCharacter() const { return source == InputSource::Character; }
+  // True when the event is what its KeyCode names: a code below 128 typed,
+  // a mouse code from the mouse, an extended key from the keyboard. Menus,
+  // lists, bars and highlights act only on such events, so a typed é (130)
+  // never moves like the mouse and a typed ╚ (200) is never the Up key.
+  bool IsNamed() const { return source == NamedSource(code); }
+  // True when the event is the KeyCode `k` as named (key::LeftButton from
+  // the mouse, key::Up from the keyboard's extended keys, key::Enter typed).
+  bool Is(uint8_t k) const { return code == k && IsNamed(); }
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 

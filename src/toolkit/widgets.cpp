@@ -1,5 +1,6 @@
-// The menu widget and the list widget. Both draw with the toolkit's own
-// operations and read input with WaitKeyOrClick.
+// The menu widget, the list widget and the keys of a row of stops. The
+// widgets draw with the toolkit's own operations and read input with
+// WaitInput, acting on an event only as its KeyCode names it.
 #include "toolkit/widgets.h"
 
 #include <algorithm>
@@ -252,17 +253,17 @@ void ShowMenu(Toolkit& tk, const MenuRecord& coloured, bool closeAfter, int& cho
 
   exitCode = 0;
   for (;;) {
-    const uint8_t k = tk.WaitKeyOrClick();
+    const InputEvent in = tk.WaitInput();
     const int before = cur;
-    if (k == key::Enter || k == key::LeftButton) break;
-    if (k == key::Esc || k == key::RightButton) {
+    if (in.Is(key::Enter) || in.Is(key::LeftButton)) break;
+    if (in.Is(key::Esc) || in.Is(key::RightButton)) {
       if (menu.escEnds) {
         exitCode = 1;
         break;
       }
       cur = count - 1;
-    } else if (!MoveInMenu(k, cur, count, l.columns)) {
-      if (menu.keyHook) menu.keyHook(k);
+    } else if (!in.IsNamed() || !MoveInMenu(in.code, cur, count, l.columns)) {
+      if (menu.keyHook) menu.keyHook(in);
       continue;
     }
     if (cur != before) {
@@ -343,7 +344,9 @@ ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items, int it
   const bool allFit = count <= l.rows;
   for (;;) {
     draw();
-    const uint8_t k = tk.WaitKeyOrClick();
+    const InputEvent in = tk.WaitInput();
+    if (!in.IsNamed()) continue;  // a typed é or ╚ is neither the mouse nor a key here
+    const uint8_t k = in.code;
     if (std::find(set.exitKeys.begin(), set.exitKeys.end(), k) != set.exitKeys.end() ||
         k == key::Esc || k == key::RightButton)
       return ListResult{k, count == 0 ? 0 : cur + 1};
@@ -379,6 +382,24 @@ ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items, int it
       default: break;
     }
     show();
+  }
+}
+
+StopStep StopStepOf(const InputEvent& in) {
+  if (!in.IsNamed()) return StopStep::None;
+  switch (in.code) {
+    case key::Left:
+    case key::Up:
+    case key::MouseUp:
+    case key::MouseLeft: return StopStep::Back;
+    case key::Right:
+    case key::Down:
+    case key::MouseDown:
+    case key::MouseRight:
+    case key::Space: return StopStep::Forward;
+    case key::Enter:
+    case key::LeftButton: return StopStep::Choose;
+    default: return StopStep::None;
   }
 }
 

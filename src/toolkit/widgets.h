@@ -1,5 +1,6 @@
-// The menu widget (chapter menu) and the list widget (help topics). Both read
-// keys with WaitKeyOrClick.
+// The menu widget (chapter menu), the list widget (help topics), and the keys
+// of a highlight walked over a row of stops. They act on an input only as
+// its KeyCode names it (InputEvent::IsNamed): a typed é is never the mouse.
 #pragma once
 
 #include <array>
@@ -29,8 +30,9 @@ struct MenuRecord {
   int boxFg = 14;
   int margin = 3;
   bool escEnds = false;
-  // Called with every key that the menu does not handle itself; none when empty.
-  std::function<void(uint8_t)> keyHook;
+  // Called with every input that the menu does not handle itself (a typed
+  // é included); none when empty.
+  std::function<void(const InputEvent&)> keyHook;
 };
 
 void MenuDefaults(MenuRecord& menu);
@@ -41,7 +43,8 @@ void MenuDefaults(MenuRecord& menu);
 void ShowMenu(Toolkit& tk, const MenuRecord& menu, bool closeAfter, int& choice,
               int& exitCode);
 
-// The keys that end ListSelect with a choice.
+// The keys that end ListSelect with a choice, each as its KeyCode names it
+// (key::LeftButton from the mouse only).
 void ListExitKeys(Toolkit& tk, std::vector<uint8_t> keys);
 
 struct ListResult {
@@ -54,5 +57,13 @@ struct ListResult {
 // the screen.
 ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items,
                       int itemLength);
+
+// What an input does to a highlight walked over a row of stops (the pause
+// bar, the labels of a quiz): Left, Up and the mouse moving up or left step
+// back; Right, Down, Space and the mouse moving down or right step forward;
+// Enter and the left button choose; anything else, a typed é or ╚ included,
+// does nothing.
+enum class StopStep : uint8_t { None, Back, Forward, Choose };
+StopStep StopStepOf(const InputEvent& in);
 
 }  // namespace quill

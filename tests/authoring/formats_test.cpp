@@ -236,6 +236,8 @@ TEST(TypedFiles, CorruptedFilesAreReadOrRefusedNeverMisread) {
        quill::test::RawBytes{S(BuildSample(kMenuSource)).substr(4)}, std::string("#QT,T,T"),
        quill::test::RawBytes{S(BuildSample(kTestSource)).substr(4)}, std::string("%"), std::string("#X")})));
   std::mt19937 rng(20261220);
+  quill::test::TempLesson dir;
+  auto WriteTemp = [&dir](const Bytes& b) { return dir.Write("F", S(b)); };
   for (const Bytes& original : files) {
     for (int round = 0; round < 300; ++round) {
       Bytes b = original;
@@ -254,7 +256,7 @@ TEST(TypedFiles, CorruptedFilesAreReadOrRefusedNeverMisread) {
         EXPECT_EQ(std::string(e.what()).rfind("F", 0), 0u) << e.what();
       }
       try {
-        DescribeLessonFile(b, "F");
+        DescribeLessonFile(WriteTemp(b), "F");
       } catch (const AuthoringError& e) {
         // A refusal names the file it refuses.
         EXPECT_EQ(std::string(e.what()).rfind("F", 0), 0u) << e.what();

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/line_codec.h"
@@ -320,6 +322,89 @@ TEST_F(ChapterTest, OverLongCompiledLinesAreCutButReadWhole) {
   EXPECT_EQ(Next(), "next");
   EXPECT_EQ(Next(), std::string(120, 'a'));
   EXPECT_TRUE(s.ChapterDone) << "the end mark beyond the cut still counts";
+}
+
+// Lines made of the bytes that matter to the readers ("#", "X", the hard
+// space, the line ends and the byte 26 of the text form) in every length
+// up to past the record, enough of them to run over many buffers.
+std::vector<std::string> AwkwardLines(std::string_view alphabet, size_t count) {
+  std::vector<std::string> lines;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (size_t i = 0; i < count; ++i) {
+    std::string line(next() % 300, ' ');
+    for (char& c : line) c = alphabet[next() % alphabet.size()];
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The compiled reader, byte by byte, as the format defines it: the line up
+// to its end byte, its first 120 characters kept, a hard space shown as a
+// blank, and the end of the chapter when the last "#" of the line is
+// followed by "X" and the line holds no hard space.
+struct ReferenceLine {
+  std::string text;
+  bool ends = false;
+};
+std::vector<ReferenceLine> ReferenceCompiledLines(const std::string& file) {
+  std::vector<ReferenceLine> out;
+  size_t i = kChapterBodyOffset;
+  while (i < file.size()) {
+    std::string whole;
+    uint8_t b;
+    while ((b = UnshiftByte(static_cast<uint8_t>(file[i++]))) != LineEndByte) whole.push_back(static_cast<char>(b));
+    ReferenceLine l;
+    const bool hard = whole.find(static_cast<char>(HardSpace)) != std::string::npos;
+    const size_t hash = whole.rfind('#');
+    l.ends = !hard && hash != std::string::npos && hash + 1 < whole.size() && whole[hash + 1] == 'X';
+    l.text = whole.substr(0, kMaxLineLength);
+    std::replace(l.text.begin(), l.text.end(), static_cast<char>(HardSpace), ' ');
+    out.push_back(l);
+  }
+  return out;
+}
+
+TEST_F(ChapterTest, CompiledReaderReadsAsTheFormatDefines) {
+  const std::string hs(1, static_cast<char>(HardSpace));
+  // One line in four holds a hard space, somewhere in it.
+  std::vector<std::string> lines = AwkwardLines("#X#Xab ~", 1500);
+  for (size_t i = 0; i < lines.size(); i += 4) lines[i].insert(i * 7 % (lines[i].size() + 1), hs);
+  const std::string file = CompileForTest(lines);
+  ASSERT_GT(file.size(), 3 * ByteFile::kDefaultBuffer);
+  lesson.Write("awkward.bin", file);
+  const std::vector<ReferenceLine> expected = ReferenceCompiledLines(file);
+  ASSERT_EQ(expected.size(), lines.size());
+  ASSERT_TRUE(Start("awkward"));
+  size_t ends = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + lines[i]);
+    s.ChapterDone = false;
+    ReadScriptLine(s);
+    ASSERT_EQ(s.CurrentLine, expected[i].text);
+    ASSERT_EQ(s.ChapterDone, expected[i].ends);
+    ends += expected[i].ends;
+  }
+  EXPECT_GT(ends, 10u) << "the lines end the chapter often enough to test it";
+  EXPECT_LT(ends, expected.size() - 10) << "and leave it running often enough";
+  EXPECT_EQ(CodeOf([&] { ReadScriptLine(s); }), ioerr::ReadPastEnd);
+}
+
+TEST_F(ChapterTest, TextReaderReadsEveryLineEndAcrossTheFile) {
+  const std::vector<std::string> lines = AwkwardLines("ab%#~", 3000);
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  std::string file;
+  for (size_t i = 0; i < lines.size(); ++i) file += lines[i] + ends[i % 3];
+  ASSERT_GT(file.size(), 3 * ByteFile::kDefaultBuffer);
+  lesson.Write("awkward.chp", file);
+  ASSERT_TRUE(Start("awkward"));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ReadScriptLine(s);
+    ASSERT_EQ(s.CurrentLine, lines[i].substr(0, kMaxLineLength)) << "line " << i + 1;
+  }
+  EXPECT_FALSE(s.ChapterDone);
+  ReadScriptLine(s);
+  EXPECT_TRUE(s.ChapterDone);
 }
 
 TEST_F(ChapterTest, TextChapterEndsAtTheEndOfItsFile) {

@@ -120,24 +120,75 @@ TEST(ByteFile, EveryFailureHasItsNumber) {
 }
 
 TEST(ByteFile, ReadUntilStopsOnTheByteAndLeavesItUnread) {
+  for (size_t buffer : {size_t{1}, size_t{2}, size_t{3}, ByteFile::kDefaultBuffer}) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    TempLesson lesson;
+    ByteFile f(buffer);
+    EXPECT_EQ(CodeOf([&] { f.ReadUntil('x'); }), ioerr::FileNotOpen);
+    f.Open(lesson.Write("u.bin", std::string("ab\0c|\xff|d", 8)));
+    auto text = [](std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); };
+    EXPECT_EQ(text(f.ReadUntil('|')), std::string("ab\0c", 4));
+    EXPECT_EQ(f.Position(), 4);
+    EXPECT_EQ(text(f.ReadUntil('|')), "") << "standing on the byte reads nothing";
+    EXPECT_EQ(f.ReadByte(), '|');
+    EXPECT_EQ(text(f.ReadUntil('|')), "\xff");
+    EXPECT_EQ(f.ReadByte(), '|');
+    EXPECT_EQ(text(f.ReadUntil('|')), "d") << "no byte left: the rest of the file";
+    EXPECT_TRUE(f.AtEnd());
+    EXPECT_EQ(text(f.ReadUntil('|')), "");
+    EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::ReadPastEnd);
+    f.Open(lesson.Write("empty.bin", ""));
+    EXPECT_EQ(text(f.ReadUntil(0)), "");
+    EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::ReadPastEnd);
+  }
+}
+
+// Reads of every size from every position, over buffers of every size,
+// give the file's bytes; a failed read consumes nothing.
+TEST(ByteFile, ReadsAcrossTheBufferGiveTheFile) {
   TempLesson lesson;
-  ByteFile f;
-  EXPECT_EQ(CodeOf([&] { f.ReadUntil('x'); }), ioerr::FileNotOpen);
-  f.Open(lesson.Write("u.bin", std::string("ab\0c|\xff|d", 8)));
-  auto text = [](std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); };
-  EXPECT_EQ(text(f.ReadUntil('|')), std::string("ab\0c", 4));
-  EXPECT_EQ(f.Position(), 4);
-  EXPECT_EQ(text(f.ReadUntil('|')), "") << "standing on the byte reads nothing";
-  EXPECT_EQ(f.ReadByte(), '|');
-  EXPECT_EQ(text(f.ReadUntil('|')), "\xff");
-  EXPECT_EQ(f.ReadByte(), '|');
-  EXPECT_EQ(text(f.ReadUntil('|')), "d") << "no byte left: the rest of the file";
-  EXPECT_TRUE(f.AtEnd());
-  EXPECT_EQ(text(f.ReadUntil('|')), "");
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 7 + 3));
+  auto path = lesson.Write("b.bin", bytes);
+  for (size_t buffer : {size_t{1}, size_t{4}, size_t{7}, size_t{64}, ByteFile::kDefaultBuffer}) {
+    ByteFile f(buffer);
+    f.Open(path);
+    for (size_t at : {size_t{0}, size_t{5}, size_t{63}, size_t{64}, size_t{250}}) {
+      for (size_t n : {size_t{1}, size_t{3}, size_t{50}, size_t{130}}) {
+        SCOPED_TRACE("buffer " + std::to_string(buffer) + ", " + std::to_string(n) + " at " + std::to_string(at));
+        f.Seek(static_cast<int64_t>(at));
+        if (at + n > bytes.size()) {
+          EXPECT_EQ(CodeOf([&] { f.Read(n); }), ioerr::ReadPastEnd);
+          EXPECT_EQ(f.Position(), static_cast<int64_t>(at));
+          continue;
+        }
+        auto got = f.Read(n);
+        EXPECT_EQ(std::string(got.begin(), got.end()), bytes.substr(at, n));
+        if (at + n < bytes.size())
+          EXPECT_EQ(f.ReadByte(), static_cast<uint8_t>(bytes[at + n]));
+        else
+          EXPECT_TRUE(f.AtEnd());
+      }
+    }
+  }
+}
+
+// The size is the file's size when it was opened: a file cut short while
+// it is read fails the read that finds it shorter, as a read past its end.
+TEST(ByteFile, AFileCutShortWhileOpenFailsItsRead) {
+  TempLesson lesson;
+  auto path = lesson.Write("cut.bin", std::string(100, 'a'));
+  ByteFile f(16);
+  f.Open(path);
+  EXPECT_EQ(f.ReadByte(), 'a');
+  std::filesystem::resize_file(path, 20);
+  EXPECT_EQ(f.Size(), 100);
+  f.Seek(50);
   EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::ReadPastEnd);
-  f.Open(lesson.Write("empty.bin", ""));
-  EXPECT_EQ(text(f.ReadUntil(0)), "");
-  EXPECT_EQ(CodeOf([&] { f.ReadByte(); }), ioerr::ReadPastEnd);
+  TextFile t(16);
+  t.Open(lesson.Write("cut.chp", std::string(100, 'a') + "\n"));
+  std::filesystem::resize_file(lesson.Dir() / "cut.chp", 10);
+  EXPECT_EQ(CodeOf([&] { t.ReadLine(120); }), ioerr::ReadPastEnd);
 }
 
 TEST(ByteFile, ReopenAfterTheFileVanishedIsNotFound) {
@@ -202,14 +253,46 @@ std::vector<LineEndCase> LineEndCases() {
   };
 }
 
+// Buffers smaller than a line make every line end, CR LF pair and byte 26
+// fall across the edge of what the handle holds.
+const std::vector<size_t> kBufferSizes = {1, 2, 3, 5, ByteFile::kDefaultBuffer};
+
 TEST(TextFile, LineEndsAndTheEndOfFileMark) {
   TempLesson lesson;
-  for (const LineEndCase& c : LineEndCases()) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    TextFile f;
-    f.Open(lesson.Write("t.chp", c.bytes));
-    EXPECT_EQ(AllLines(f), c.lines);
-    EXPECT_EQ(f.ReadLine(120), "") << "reading at the end gives an empty line";
+  for (size_t buffer : kBufferSizes) {
+    for (const LineEndCase& c : LineEndCases()) {
+      SCOPED_TRACE("buffer " + std::to_string(buffer) + ", " + testing::PrintToString(c.bytes));
+      TextFile f(buffer);
+      f.Open(lesson.Write("t.chp", c.bytes));
+      EXPECT_EQ(AllLines(f), c.lines);
+      EXPECT_EQ(f.ReadLine(120), "") << "reading at the end gives an empty line";
+    }
+  }
+}
+
+// Going back to where a line started reads the same lines again, whatever
+// the handle read in between.
+TEST(TextFile, SeekingBackToALineReadsItAgain) {
+  TempLesson lesson;
+  const std::string bytes = "one\r\ntwo\rthree\nfour\r\n" + std::string(300, 'x') + "\nlast\x1a" "hidden\n";
+  for (size_t buffer : kBufferSizes) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    TextFile f(buffer);
+    f.Open(lesson.Write("s.chp", bytes));
+    std::vector<int64_t> starts;
+    std::vector<std::string> lines;
+    while (!f.AtEnd()) {
+      starts.push_back(f.Position());
+      lines.push_back(f.ReadLine(120));
+    }
+    ASSERT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four", std::string(120, 'x'), "last"}));
+    EXPECT_EQ(starts, (std::vector<int64_t>{0, 5, 9, 15, 21, 322}));
+    for (size_t i : {size_t{3}, size_t{0}, size_t{5}, size_t{1}}) {
+      f.Seek(starts[i]);
+      std::vector<std::string> again;
+      while (!f.AtEnd()) again.push_back(f.ReadLine(120));
+      EXPECT_EQ(again, std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.end()));
+    }
   }
 }
 

@@ -145,7 +145,9 @@ void CheckFrames(const TermCase& tc, int cols, int rows) {
         }
       }
     }
-    if (tc.hidesCursor) EXPECT_EQ(emu.CursorVisible(), screen.Cursor().visible);
+    if (tc.hidesCursor) {
+      EXPECT_EQ(emu.CursorVisible(), screen.Cursor().visible);
+    }
     // Outside the screen the terminal stays blank in its own colours.
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
@@ -168,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TermCase{"xterm", Palette::Eight}, TermCase{"xterm-256color", Palette::Sixteen},
                       TermCase{"screen", Palette::Eight}, TermCase{"tmux-256color", Palette::Sixteen},
                       TermCase{"linux", Palette::Eight}, TermCase{"vt100", Palette::None, false}),
-    [](const ::testing::TestParamInfo<TermCase>& info) {
-      std::string n = info.param.term;
+    [](const ::testing::TestParamInfo<TermCase>& param) {
+      std::string n = param.param.term;
       for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;

@@ -6,7 +6,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,13 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kTour = fs::path(QUILL_SOURCE_DIR) / "examples" / "tour";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Entry {
   std::string word;
@@ -46,7 +38,7 @@ std::vector<Entry> Entries(const std::string& source) {
 std::string PageWith(const std::string& marker) {
   for (const auto& file : fs::directory_iterator(kTour)) {
     if (file.path().extension() != ".chp") continue;
-    std::istringstream in(ReadFile(file.path()));
+    std::istringstream in(ReadFileBytes(file.path()));
     std::vector<std::string> page;
     std::string line;
     bool found = false;
@@ -75,8 +67,8 @@ TEST(TourHelp, ThePageOfHyperwordsUsesTheGlossaryAndTheHelpFile) {
   // The page's bar: HELP, PAGEBACK, CONTINUE, QUIT, then its hyperwords in
   // the order of the glossary.
   auto dir = MakeLessonDir({{"$yk.chp", PageWith("|glossary|")},
-                            {"$yk.hlp", ReadFile(kTour / "$yk.hlp")},
-                            {"$yk.hyp", ReadFile(kTour / "$yk.hyp")}});
+                            {"$yk.hlp", ReadFileBytes(kTour / "$yk.hlp")},
+                            {"$yk.hyp", ReadFileBytes(kTour / "$yk.hyp")}});
   std::string keys = "Right\nRight\nEnter\nsnap word1\nEsc\nRight\nEnter\nsnap word2\nEsc\n"
                      "Left\nLeft\nLeft\nLeft\nLeft\n";
   for (size_t i = 0; i < help.size(); ++i) {

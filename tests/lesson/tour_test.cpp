@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "authoring/lint.h"
@@ -17,13 +15,6 @@ namespace quill::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Continues every page (and ends every wait) with Enter, snapping each
 // screen. Each Enter comes after an End, which a pause bar ignores and a
@@ -47,13 +38,13 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
       // other files of its folder.
       std::map<std::string, std::string> files;
       for (const auto& other : fs::directory_iterator(lesson.path()))
-        if (other.path().extension() != ".chp") files[other.path().filename().string()] = ReadFile(other.path());
-      files["$yk.chp"] = ReadFile(file.path());
+        if (other.path().extension() != ".chp") files[other.path().filename().string()] = ReadFileBytes(other.path());
+      files["$yk.chp"] = ReadFileBytes(file.path());
       // A chapter that needs more than Enter (answers to type, a quiz to
       // finish) has its key script beside it.
       fs::path keysFile = file.path();
       keysFile.replace_extension(".keys");
-      const std::string keys = fs::exists(keysFile) ? ReadFile(keysFile) : EnterThrough(60);
+      const std::string keys = fs::exists(keysFile) ? ReadFileBytes(keysFile) : EnterThrough(60);
       HeadlessRun run = RunHeadless(MakeLessonDir(files), keys);
       EXPECT_EQ(run.exitCode, 0) << run.stderrText;
       ASSERT_FALSE(run.Snaps().empty());
@@ -84,7 +75,7 @@ TEST(Examples, EveryTourBinaryIsWhatQuillmarkBuildsFromItsSource) {
 
   std::map<std::string, std::string> binaries;  // file name -> bytes
   for (const auto& file : fs::directory_iterator(tour)) {
-    const std::string bytes = ReadFile(file.path());
+    const std::string bytes = ReadFileBytes(file.path());
     if (bytes.size() >= 4 && bytes[0] == 3) binaries[file.path().filename().string()] = bytes;
   }
   int sources = 0;
@@ -96,7 +87,7 @@ TEST(Examples, EveryTourBinaryIsWhatQuillmarkBuildsFromItsSource) {
       ++sources;
       const fs::path built = out / (name + ".out");
       ASSERT_TRUE(run(quillmark + " build '" + src.string() + "' -o '" + built.string() + "'")) << name;
-      const std::string bytes = ReadFile(built);
+      const std::string bytes = ReadFileBytes(built);
       auto same = std::find_if(binaries.begin(), binaries.end(), [&](const auto& b) { return b.second == bytes; });
       if (same == binaries.end()) {
         ADD_FAILURE() << name << " builds no file of the tour as it stands: rebuild its file with "
@@ -110,7 +101,7 @@ TEST(Examples, EveryTourBinaryIsWhatQuillmarkBuildsFromItsSource) {
       ASSERT_TRUE(fs::exists(text)) << name << " has no text chapter beside it";
       const fs::path built = out / name;
       ASSERT_TRUE(run(quillmark + " compile '" + text.string() + "' -o '" + built.string() + "'"));
-      EXPECT_EQ(ReadFile(built), ReadFile(src)) << "recompile it: quillmark compile " << text.filename();
+      EXPECT_EQ(ReadFileBytes(built), ReadFileBytes(src)) << "recompile it: quillmark compile " << text.filename();
       binaries.erase(name);
     }
   }

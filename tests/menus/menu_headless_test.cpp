@@ -162,6 +162,36 @@ TEST(MenuHeadless, TheMouseMovesOneRowOrItemWithoutWrappingAndClicksChoose) {
   EXPECT_TRUE(Shows(run.Snaps("chapter").at(0), "In chapter 5"));
 }
 
+// Typed characters that share their KeyCode with the mouse or an extended
+// key are characters only: from Chapter 2 a typed é does not move left as
+// the mouse does, a typed à does not choose as a left click does, a typed ╨
+// is not Down.
+TEST(MenuHeadless, TypedCharactersAreNeitherTheMouseNorTheExtendedKeys) {
+  struct Case {
+    std::string keys;
+    std::string lit;  // "" when a chapter ran
+  };
+  const Case cases[] = {
+      {"type \u00e9\n", "Chapter 2"},       {"mouse left\n", "Chapter 1"},
+      {"type \u00fc\n", "Chapter 2"},       {"mouse down\n", "Chapter 4"},
+      {"type \u00c7\u00e2\n", "Chapter 2"}, {"mouse up\nmouse right\n", "Chapter 2"},
+      {"type \u00e4\n", "Chapter 2"},       {"click right\n", "QUIT"},
+      {"type \u2568\n", "Chapter 2"},       {"Down\n", "Chapter 4"},
+      {"type \u2567\n", "Chapter 2"},       {"End\n", "QUIT"},
+      {"type \u00e0\n", "Chapter 2"},       {"click left\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    HeadlessRun run = RunHeadless(MakeLessonDir(MenuLesson(MenuOf(6))), "Right\n" + c.keys + "snap after\n");
+    auto after = run.Snaps("after").at(0);
+    if (c.lit.empty()) {
+      EXPECT_TRUE(Shows(after, "In chapter 2")) << ScreenText(after);
+    } else {
+      EXPECT_EQ(Lit(after), c.lit) << ScreenText(after);
+    }
+  }
+}
+
 TEST(MenuHeadless, TheMenuNameIsTheBaseNameWithTheMenuExtension) {
   for (const char* line : {"#MMAIN", "#MMAIN.XYZ", "#Mmain", "#MC:\\LESSONS\\main.xyz", "#Mdir/MAIN.MNU"}) {
     SCOPED_TRACE(line);
@@ -261,6 +291,23 @@ TEST(MenuHeadless, TheCompiledFormReadsOnRightBehindTheEmbeddedMenu) {
   EXPECT_TRUE(Shows(run.Snaps("page").at(0), "Behind the menu"));
   EXPECT_EQ(Lit(run.Snaps("menu").at(0)), "Chapter 1");
   EXPECT_TRUE(Shows(run.Snaps("chapter").at(0), "In chapter 1"));
+}
+
+// The question of the last "#QM,A" is carried through the menu into the
+// chapter chosen from it: its "#QM,C" goes to that question's continuation,
+// not to question 0's.
+TEST(MenuHeadless, TheBranchQuestionIsCarriedIntoAChapterChosenFromTheMenu) {
+  Bytes menu = MenuFileBytes(MenuOf(1));
+  std::map<std::string, std::string> files = {
+      {"$yk.bin", CompileItemsForTest({"@Q7", "Which way?", "#QM,A,7,1", "This way", "@1", "#M",
+                                       RawBytes{Str(Bytes(menu.begin() + 4, menu.end()))}, "#X"})},
+      {"CH1.bin", CompileForTest({"#QM,C,7", "@C0", "wrong continuation", "#W", "#X", "@Q7",
+                                  "@C7", "carried", "#W", "#X"})}};
+  HeadlessRun run = RunHeadless(MakeLessonDir(files), "Enter\nsnap menu\nEnter\nsnap chapter\n");
+  EXPECT_EQ(Lit(run.Snaps("menu").at(0)), "Chapter 1");
+  auto chapter = run.Snaps("chapter").at(0);
+  EXPECT_TRUE(Shows(chapter, "carried")) << ScreenText(chapter);
+  EXPECT_FALSE(Shows(chapter, "wrong continuation")) << ScreenText(chapter);
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ TEST(HelpHeadless, HelpListByKeysAndByTheMouse) {
       {"Space ticks, Enter chooses", "Down\nSpace\nEnter\n", "About the mouse"},
       {"Esc", "Down\nEsc\n", ""},
       {"right button", "click right\n", ""},
+      // Typed characters with the codes of the mouse and the arrows: Ç, ü,
+      // ä and à move, leave and choose nothing, nor do ╚ and ╨.
+      {"typed \u00c7 \u00fc \u00e4 \u00e0 are no mouse", "Down\ntype \u00c7\u00fc\u00e4\u00e0\nEnter\n", "About the mouse"},
+      {"typed \u255a \u2568 are no arrows", "Down\ntype \u255a\u2568\nEnter\n", "About the mouse"},
   };
   for (const Case& c : cases) {
     auto dir = MakeLessonDir({{"$yk.chp", kPage}, {"$yk.hlp", HelpFile()}});
@@ -100,6 +104,33 @@ TEST(HelpHeadless, HyperwordTopicOverThePageAndBack) {
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0]["text"], run.Snaps("before")[0]["text"]);
   EXPECT_EQ(back[0]["attr"], run.Snaps("before")[0]["attr"]);
+}
+
+// A topic closes on Enter, Esc or either button, each from its own source: a
+// typed à (133) or ä (132) is not a click.
+TEST(HelpHeadless, ATopicClosesOnlyOnEnterEscOrAClickFromTheMouse) {
+  struct Case {
+    std::string keys;  // while the topic is shown
+    bool closed;
+  };
+  const Case cases[] = {
+      {"type \u00e0\u00e4\u00e9\u00e2\n", false},
+      {"mouse left\nmouse up\n", false},
+      {"click left\n", true},
+      {"click right\n", true},
+      {"Enter\n", true},
+      {"Esc\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    auto dir = MakeLessonDir({{"$yk.chp", kPage},
+                              {"$yk.hyp", TopicFileForTest("HYP", {{"term", 1, 20, {"Explained"}}})}});
+    HeadlessRun run = RunHeadless(dir, "Left\nLeft\nEnter\n" + c.keys + "snap after\n");
+    auto after = run.Snaps("after");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(ScreenText(after[0]).find("Explained") == std::string::npos, c.closed)
+        << ScreenText(after[0]);
+  }
 }
 
 // A help file whose index or topic ends early stops the player with the

@@ -13,9 +13,11 @@ namespace quill {
 namespace {
 
 using test::Chars;
+using test::FakeKey;
 using test::LessonHarness;
 using test::Row;
 using test::ScreenDump;
+using test::Typed;
 
 constexpr uint8_t kUnlit = MakeAttr(0, 7);
 constexpr uint8_t kLit = MakeAttr(15, 4);
@@ -120,7 +122,7 @@ const std::vector<std::pair<int, int>> kTwoWordStops = {{20, 25}, {45, 25}, {9, 
 
 TEST(PauseBar, EachKeyMovesTheHighlightOrIsIgnored) {
   struct KeyCase {
-    uint8_t code;
+    FakeKey code;
     const char* name;
     int lit;  // stop lit after the key, starting on CONTINUE
   };
@@ -132,6 +134,9 @@ TEST(PauseBar, EachKeyMovesTheHighlightOrIsIgnored) {
       {key::Space, "Space", 1},        {key::Esc, "Esc", 0},
       {key::RightButton, "right button", 0}, {'a', "a", 0},
       {key::F1, "F1", 0},              {key::Tab, "Tab", 0},
+      // Typed characters sharing a code with the mouse or an arrow do nothing.
+      {Typed(key::MouseLeft), "typed \u00e9", 0}, {Typed(key::MouseDown), "typed \u00fc", 0},
+      {Typed(key::LeftButton), "typed \u00e0", 0}, {Typed(key::Up), "typed \u255a", 0},
   };
   for (const KeyCase& c : cases) {
     LessonHarness h;

@@ -65,5 +65,39 @@ TEST(PauseHeadless, BarWalksFromTheButtonsIntoTheTextAndBack) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+// Each bar key acts only from its own source: a typed Ç ü é â (128..131)
+// moves nothing, a typed à (133) chooses nothing, a typed ╚ or ╨ is no
+// arrow; the mouse and the extended keys still walk and choose.
+TEST(PauseHeadless, TypedCharactersAreNeitherTheMouseNorTheArrows) {
+  // HELP 10, CONTINUE 35 (lit first), QUIT 60.
+  struct Case {
+    std::string keys;
+    int lit;  // the column of the lit button, 0 when the page went on
+  };
+  const Case cases[] = {
+      {"type \u00e9\n", 35},       {"mouse left\n", 10},
+      {"type \u00e2\n", 35},       {"mouse right\n", 60},
+      {"type \u00c7\u00fc\n", 35}, {"mouse up\n", 10},
+      {"mouse down\n", 60},         {"type \u255a\u2568\n", 35},
+      {"Up\n", 10},                 {"Down\n", 60},
+      {"type \u00e0\u00e4\n", 35}, {"click left\n", 0},
+      {"Enter\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    auto dir = MakeLessonDir({{"$yk.chp", "first page\n#WH\n#EF\nsecond page\n#W\n#X\n"}});
+    HeadlessRun run = RunHeadless(dir, c.keys + "snap after\n");
+    auto after = run.Snaps("after");
+    ASSERT_EQ(after.size(), 1u);
+    if (c.lit == 0) {
+      EXPECT_EQ(RowText(after[0], 1).substr(0, 11), "second page") << ScreenText(after[0]);
+      continue;
+    }
+    EXPECT_EQ(RowText(after[0], 1).substr(0, 10), "first page") << ScreenText(after[0]);
+    for (int col : {10, 35, 60})
+      EXPECT_EQ(CellAttr(after[0], col, 25), col == c.lit ? kLit : kUnlit) << "column " << col;
+  }
+}
+
 }  // namespace
 }  // namespace quill::test

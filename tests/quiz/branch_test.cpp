@@ -147,6 +147,8 @@ TEST_P(Branch, HighlightMovesAndWraps) {
       {{key::MouseLeft, key::Enter}, "went right"},
       {{key::MouseRight, key::MouseUp, key::Enter}, "went left"},
       {{Typed(130), Typed(200), key::Enter}, "went left"},  // é and ╚ move nothing
+      {{Typed(130), key::Enter}, "went left"},              // é alone: no step back
+      {{Typed(key::LeftButton), key::Down, key::Enter}, "went right"},  // à is no click
       {{'x', key::Tab, key::RightButton, key::Enter}, "went left"},
   };
   for (const Case& c : cases) {

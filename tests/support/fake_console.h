@@ -17,9 +17,7 @@ namespace quill::test {
 // moving left).
 struct FakeKey : InputEvent {
   FakeKey(uint8_t c)  // NOLINT: a KeyCode stands for its usual source
-      : InputEvent{c, c >= 128 && c <= 133 ? InputSource::Mouse
-                      : c > 133            ? InputSource::Key
-                                           : InputSource::Character} {}
+      : InputEvent{c, NamedSource(c)} {}
   FakeKey(InputEvent e) : InputEvent(e) {}  // NOLINT
   operator uint8_t() const { return code; }  // NOLINT
 };

@@ -14,6 +14,9 @@
 namespace quill {
 namespace {
 
+using test::FakeKey;
+using test::Typed;
+
 struct Screen {
   test::FakeConsole console;
   Toolkit tk{console};
@@ -32,9 +35,12 @@ struct Screen {
   }
 };
 
-std::string KeyNames(const std::vector<uint8_t>& keys) {
+// A typed character that shares its KeyCode with the mouse or an extended
+// key is shown as "typed N".
+std::string KeyNames(const std::vector<FakeKey>& keys) {
   std::string out;
-  for (uint8_t k : keys) out += std::to_string(k) + " ";
+  for (const FakeKey& k : keys)
+    out += (k.IsNamed() ? "" : "typed ") + std::to_string(k.code) + " ";
   return out;
 }
 
@@ -48,7 +54,7 @@ MenuRecord Menu(std::vector<std::string> items, int columns) {
 
 struct MenuCase {
   int first;                  // the item lit first
-  std::vector<uint8_t> keys;  // ending with a key that ends the menu
+  std::vector<FakeKey> keys;  // ending with a key that ends the menu
   int choice;
   int exitCode;
 };
@@ -90,6 +96,10 @@ TEST(Menu, OneColumnKeys) {
       {1, {MouseDown, MouseDown, MouseDown, MouseDown, MouseDown, Enter}, 4, 0},
       {2, {MouseLeft, MouseRight, Enter}, 2, 0},
       {2, {'x', F1, Ins, Enter}, 2, 0},  // other keys do nothing
+      // Typed characters with the codes of the mouse and the extended keys
+      // are characters only: Ç ü é â ä à ╚ and ╧ neither move, choose nor leave.
+      {2, {Typed(MouseUp), Typed(MouseDown), Typed(MouseLeft), Typed(MouseRight), Enter}, 2, 0},
+      {2, {Typed(LeftButton), Typed(RightButton), Typed(Up), Typed(End), Enter}, 2, 0},
   });
 }
 
@@ -101,6 +111,7 @@ TEST(Menu, EscEnds) {
       {1, {Down, Esc}, 2, 1},
       {2, {RightButton}, 2, 1},
       {1, {Enter}, 1, 0},
+      {2, {Typed(RightButton), Typed(LeftButton), Enter}, 2, 0},
   });
 }
 
@@ -129,18 +140,21 @@ TEST(Menu, TwoColumnsRowByRow) {
       {6, {MouseDown, Enter}, 6, 0},
       {2, {MouseUp, Enter}, 2, 0},
       {6, {MouseUp, MouseUp, Enter}, 2, 0},
+      {3, {Typed(MouseLeft), Typed(MouseRight), Typed(MouseUp), Enter}, 3, 0},
   });
 }
 
 TEST(Menu, KeyHookGetsTheKeysTheMenuDoesNotUse) {
   MenuRecord m = Menu({"One", "QUIT"}, 1);
-  std::vector<uint8_t> seen;
-  m.keyHook = [&](uint8_t k) { seen.push_back(k); };
+  std::vector<InputEvent> seen;
+  m.keyHook = [&](const InputEvent& in) { seen.push_back(in); };
   Screen s;
-  s.console.keys = {'q', Down, F1, Enter};
+  s.console.keys = {'q', Typed(MouseLeft), Down, F1, Enter};
   int choice = 1, exitCode = 0;
   ShowMenu(s.tk, m, false, choice, exitCode);
-  EXPECT_EQ(seen, (std::vector<uint8_t>{'q', F1}));
+  EXPECT_EQ(seen, (std::vector<InputEvent>{{'q', InputSource::Character},
+                                           {MouseLeft, InputSource::Character},
+                                           {F1, InputSource::Key}}));
   EXPECT_EQ(choice, 2);
 }
 
@@ -371,7 +385,7 @@ std::vector<std::string> Numbered(int n) {
 }
 
 struct ListCase {
-  std::vector<uint8_t> keys;
+  std::vector<FakeKey> keys;
   uint8_t endKey;
   int index;
 };
@@ -401,6 +415,9 @@ TEST(List, KeysWhenAllItemsFit) {
       {{RightButton}, RightButton, 1},
       {{MouseUp, Enter}, Enter, 1},  // the mouse does not wrap
       {{Space, 'x', Down, Space, Enter}, Enter, 2},
+      // Typed ü, ╨, à, ä and ╧ are neither the mouse nor keys: nothing moves or ends.
+      {{Typed(MouseDown), Typed(Down), Typed(LeftButton), Typed(RightButton), Typed(End), Enter},
+       Enter, 1},
   });
 }
 
@@ -471,7 +488,7 @@ TEST(List, SpaceTogglesTheTick) {
 
 TEST(List, ArrowsShowItemsBeyond) {
   struct Case {
-    std::vector<uint8_t> keys;
+    std::vector<FakeKey> keys;
     bool up, down;
     std::string firstShown;
   };
