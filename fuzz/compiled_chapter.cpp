@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Play();
   const quill::Bytes bytes(data, data + size);
   try {
-    (void)qa::DescribeLessonFile(bytes, "$yk.bin");
+    (void)qa::DescribeLessonFile(LessonDir() / "$yk.bin", "$yk.bin");
   } catch (const qa::AuthoringError&) {
   }
   try {

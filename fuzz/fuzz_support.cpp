@@ -91,8 +91,9 @@ std::string Play(const std::string& keys, int64_t maxTimeMs) {
 
 void CheckToolchain(const uint8_t* data, size_t size, const std::string& fileName) {
   const Bytes bytes(data, data + size);
+  PutFile(fileName, data, size);
   try {
-    (void)authoring::DescribeLessonFile(bytes, fileName);
+    (void)authoring::DescribeLessonFile(LessonDir() / fileName, fileName);
   } catch (const authoring::AuthoringError&) {
   }
   authoring::UnpackResult unpacked;

@@ -27,7 +27,8 @@ extern const char* const kWalkKeys;
 // run-time error ends it with its code; any other exception escapes (a fault).
 std::string Play(const std::string& keys = kWalkKeys, int64_t maxTimeMs = 600000);
 
-// The toolchain on one typed file, as `quillmark info` and `unpack` see it:
+// The toolchain on one typed file (written into LessonDir() as `fileName`),
+// as `quillmark info` and `unpack` see it:
 // its refusals are fine; an unpacked source must build again, and the rebuilt
 // file must unpack to the same source.
 void CheckToolchain(const uint8_t* data, size_t size, const std::string& fileName);
