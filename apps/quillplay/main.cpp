@@ -1,5 +1,6 @@
-// quillplay: plays a lesson in the terminal, or headless for tests and for
-// authors (virtual clock, scripted keys, JSON lines).
+// quillplay: plays a lesson in the terminal, in a window of its own, or
+// headless for tests and for authors (virtual clock, scripted keys, JSON
+// lines).
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -16,10 +17,15 @@
 
 #include "files/lesson_file.h"
 #include "files/paths.h"
+#include "hosts/audio/speaker.h"
+#include "hosts/audio/square_wave.h"
+#include "hosts/common/text_look.h"
 #include "hosts/headless/fd_output.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "hosts/terminal/terminal_host.h"
+#include "hosts/window/cell_font.h"
+#include "hosts/window/window_host.h"
 #include "lesson/lesson.h"
 #include "lesson/state.h"
 #include "toolkit/text.h"
@@ -46,7 +52,19 @@ struct Options {
   bool allowCommands = false;
   bool noCommands = false;
   std::string lessonDir = ".";
+  // The window, sound and the look of the screen.
+  bool window = false;
+  std::string fontPath = quill::kDefaultFontPath;
+  int volume = quill::kDefaultVolume;
+  bool mute = false;
+  bool verbose = false;
+  std::string audioOut;
+  quill::BlinkMode blink = quill::BlinkMode::On;
 };
+
+quill::SpeakerOptions SpeakerOptionsOf(const Options& opt) {
+  return {opt.volume, opt.mute, opt.verbose, opt.audioOut, false};
+}
 
 void ReportRuntimeError(const quill::RuntimeError& e) {
   // The first line is exactly the run-time's report; the second says what
@@ -69,36 +87,97 @@ std::optional<int64_t> ParseMilliseconds(const std::string& text) {
   return v;
 }
 
-int PlayInTerminal(const Options& opt) {
-  if (!quill::StdoutIsTerminal()) {
-    std::fputs("quillplay: standard output is not a terminal; use --headless\n", stderr);
-    return kUsageError;
-  }
-  std::optional<quill::TerminalConsole> console;
-  try {
-    console.emplace(quill::TerminalOptions{0, 1, opt.noCommands});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillplay: cannot use the terminal: %s\n", e.what());
-    return kUsageError;
-  }
+// Plays the lesson on an interactive console; `giveBack` hands the terminal
+// or the window back before anything is reported.
+template <typename GiveBack>
+int PlayOn(quill::Console& console, const Options& opt, GiveBack giveBack) {
   std::optional<quill::Toolkit> tk;
   std::optional<quill::LessonState> state;
   int code = 0;
   try {
-    tk.emplace(*console);
+    tk.emplace(console);
     state.emplace(*tk, opt.lessonDir);
     state->commands = opt.allowCommands ? quill::CommandConsent::All
                       : opt.noCommands  ? quill::CommandConsent::None
                                         : quill::CommandConsent::Ask;
     code = quill::PlayLesson(*state);
-    console->Restore();
+    giveBack();
   } catch (const quill::RuntimeError& e) {
-    console->Restore();
+    giveBack();
     ReportRuntimeError(e);
     code = e.code();
   }
   if (state) ReportNotes(*state);
   return code;
+}
+
+// The speaker of an interactive host; none (and a message) when the
+// recording cannot be written.
+std::optional<quill::Speaker> MakeSpeaker(const quill::SpeakerOptions& options) {
+  try {
+    return std::optional<quill::Speaker>(std::in_place, options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillplay: --audio-out: %s\n", e.what());
+    return std::nullopt;
+  }
+}
+
+int PlayInTerminal(const Options& opt) {
+  if (!quill::StdoutIsTerminal()) {
+    std::fputs("quillplay: standard output is not a terminal; use --headless\n", stderr);
+    return kUsageError;
+  }
+  std::optional<quill::Speaker> speaker = MakeSpeaker(SpeakerOptionsOf(opt));
+  if (!speaker) return kUsageError;
+  std::optional<quill::TerminalConsole> console;
+  try {
+    console.emplace(quill::TerminalOptions{0, 1, opt.noCommands, opt.blink, &*speaker});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillplay: cannot use the terminal: %s\n", e.what());
+    return kUsageError;
+  }
+  return PlayOn(*console, opt, [&] { console->Restore(); });
+}
+
+// The lesson's name for the window's title: its folder's.
+std::string LessonName(const std::string& dir) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+  std::string name = p.filename().string();
+  return name.empty() ? p.string() : name;
+}
+
+int PlayInWindow(const Options& opt) {
+  quill::WindowOptions wopt;
+  try {
+    wopt.font = quill::LoadCellFont(opt.fontPath);
+  } catch (const quill::FontError& e) {
+    if (opt.fontPath == quill::kDefaultFontPath) {
+      std::fprintf(stderr,
+                   "quillplay: the window's font cannot be read (%s);\n"
+                   "  install the Debian package %s, or name an 8 x 16 font with --font FILE\n",
+                   e.what(), quill::kDefaultFontPackage);
+    } else {
+      std::fprintf(stderr, "quillplay: --font: %s\n", e.what());
+    }
+    return kUsageError;
+  }
+  quill::SpeakerOptions sopt = SpeakerOptionsOf(opt);
+  sopt.sdlSignals = true;  // SDL turns Ctrl-C and SIGTERM into closing the window
+  std::optional<quill::Speaker> speaker = MakeSpeaker(sopt);
+  if (!speaker) return kUsageError;
+  wopt.title = "quillplay - " + LessonName(opt.lessonDir);
+  wopt.blink = opt.blink;
+  wopt.noCommands = opt.noCommands;
+  wopt.speaker = &*speaker;
+  std::optional<quill::WindowConsole> console;
+  try {
+    console.emplace(std::move(wopt));
+  } catch (const quill::WindowError& e) {
+    std::fprintf(stderr, "quillplay: --window: %s; play in the terminal instead\n", e.what());
+    return kUsageError;
+  }
+  return PlayOn(*console, opt, [&] { console->Close(); });
 }
 
 int PlayHeadless(const Options& opt) {
@@ -136,6 +215,16 @@ int PlayHeadless(const Options& opt) {
     output.emplace(fd, true);
   }
   console->SetOutput(&output->Stream());
+  std::optional<quill::ToneRecorder> recorder;
+  if (!opt.audioOut.empty()) {
+    try {
+      recorder.emplace(opt.audioOut, opt.volume);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quillplay: --audio-out: %s\n", e.what());
+      return kUsageError;
+    }
+    console->SetRecorder(&*recorder);
+  }
 
   int code = 0;
   std::optional<quill::Toolkit> tk;
@@ -162,10 +251,35 @@ int PlayHeadless(const Options& opt) {
   return code;
 }
 
+void AddScreenAndSoundOptions(CLI::App& app, Options& opt, CLI::Option* headless) {
+  auto* window = app.add_flag("--window", opt.window,
+                              "Play in a window of its own that looks like a text screen")
+                     ->excludes(headless);
+  app.add_option("--font", opt.fontPath,
+                 "The window's 8 x 16 font (.hex or .psf; default: GNU Unifont's)")
+      ->type_name("FILE")
+      ->needs(window);
+  app.add_option_function<std::string>(
+         "--blink",
+         [&opt](const std::string& v) { opt.blink = *quill::ParseBlinkMode(v); },
+         "Characters set to blink: on (default) blink; bright shows a bright background "
+         "instead; off shows them steady (for readers sensitive to flashing)")
+      ->type_name("on|bright|off")
+      ->check(CLI::IsMember({"on", "bright", "off"}));
+  app.add_option("--volume", opt.volume, "Loudness of the speaker's tones, 0 to 100 (default 50)")
+      ->type_name("0..100")
+      ->check(CLI::Range(0, 100));
+  app.add_flag("--mute", opt.mute, "No sound (the timing of tones is kept)");
+  app.add_option("--audio-out", opt.audioOut,
+                 "Also write the speaker's sound to a WAV file (with --headless: on the virtual clock)")
+      ->type_name("FILE.wav");
+  app.add_flag("--verbose", opt.verbose, "Say on standard error which sound device was used, or why none");
+}
+
 int Run(int argc, char** argv) {
   Options opt;
   CLI::App app{"Plays a QUILLMARK lesson: the lesson in LESSON_DIR (the current\n"
-               "directory when none is given), in this terminal or headless."};
+               "directory when none is given), in this terminal, in a window or headless."};
   app.set_version_flag("--version", kVersion);
   auto* headless = app.add_flag("--headless", opt.headless,
                                 "Play on a virtual clock with scripted keys, writing JSON lines");
@@ -187,6 +301,7 @@ int Run(int argc, char** argv) {
                  "(default: what is left of --max-time)")
       ->type_name("MS")
       ->needs(headless);
+  AddScreenAndSoundOptions(app, opt, headless);
   app.add_option("LESSON_DIR", opt.lessonDir, "The lesson's directory")->type_name("DIR");
   try {
     app.parse(argc, argv);
@@ -210,12 +325,23 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "quillplay: %s\n", problem.c_str());
     return kUsageError;
   }
+  if (!opt.audioOut.empty()) {
+    std::string problem = quill::OutputProblem(opt.audioOut, opt.lessonDir);
+    for (const std::string& other : {opt.outPath, opt.keysPath})
+      if (problem.empty() && !other.empty() && other != "-" &&
+          (quill::SameFile(opt.audioOut, other) || fs::path(opt.audioOut).lexically_normal() == fs::path(other).lexically_normal()))
+        problem = opt.audioOut + " would write over " + other;
+    if (!problem.empty()) {
+      std::fprintf(stderr, "quillplay: --audio-out %s\n", problem.c_str());
+      return kUsageError;
+    }
+  }
   if (opt.headless) {
     // A closed reader of the output is a write error, reported as one.
     std::signal(SIGPIPE, SIG_IGN);
     return PlayHeadless(opt);
   }
-  return PlayInTerminal(opt);
+  return opt.window ? PlayInWindow(opt) : PlayInTerminal(opt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // quillplay for real in a tmux pane: a short lesson played by keys and by
 // the mouse, its screens read back, and the terminal as it was afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,8 +13,10 @@
 #include <thread>
 
 #include "lesson/lesson_support.h"
+#include "hosts/audio/square_wave.h"
 #include "support/chapter_writer.h"
 #include "support/tmux_session.h"
+#include "support/tone_samples.h"
 #include "support/topic_writer.h"
 
 namespace quill::test {
@@ -35,11 +38,14 @@ class PlayInTmux : public ::testing::Test {
   }
 
   // Plays `dir` in a pane through a shell that records the terminal's modes
-  // before and after and the exit status, then stays for the pane to be read.
-  void Play(const fs::path& dir) {
+  // before and after, the player's pid and its exit status, then stays for
+  // the pane to be read. `env` (assignments) and `options` go on the
+  // player's command line.
+  void Play(const fs::path& dir, const std::string& env = "", const std::string& options = "") {
     work_ = MakeLessonDir({});
     const std::string w = ShellQuote(work_.string());
-    const std::string script = "stty -a > " + w + "/before; " + ShellQuote(QUILLPLAY_BIN) + " " +
+    const std::string script = "stty -a > " + w + "/before; sh -c 'echo $$ > \"$0\"/pid; exec \"$@\"' " + w +
+                               " env " + env + " " + ShellQuote(QUILLPLAY_BIN) + " " + options + " " +
                                ShellQuote(dir.string()) + "; echo play-exit=$?; stty -a > " + w +
                                "/after; exec sleep 60";
     tmux_ = std::make_unique<TmuxSession>(80, 25);
@@ -204,6 +210,138 @@ TEST_F(PlayInTmux, CtrlCInTheMiddleOfALessonGivesTheTerminalBack) {
   ASSERT_TRUE(tmux_->WaitForText("Waiting for a key.")) << tmux_->Capture();
   tmux_->SendKeys({"C-c"});
   ExpectEndedCleanly(130);
+}
+
+// --- Sound -------------------------------------------------------------------
+// SDL's disk audio driver stands in for a sound card: it writes every sample
+// handed to it to a file, and with no delay of its own it takes them as fast
+// as the player gives them, which is in real time.
+
+class SoundInTmux : public PlayInTmux {
+ protected:
+  // Plays `dir` with the disk driver's file and a recording in a folder of
+  // their own.
+  void PlayWithSound(const fs::path& dir) {
+    sound_ = MakeLessonDir({});
+    Play(dir, "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE=" + ShellQuote((sound_ / "disk.raw").string()),
+         "--audio-out " + ShellQuote((sound_ / "out.wav").string()));
+  }
+  fs::path sound_;
+};
+
+TEST_F(SoundInTmux, TonesSoundAtTheLessonsMomentsForTheirLengths) {
+  // The clicks of typed text, the buzz of 40 x (2 ms + 20 ms), the alert's
+  // two pitches back to back.
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#D1", "~KTap~k", "#ND", "#NC", "#C1,R5", "Sounds done.",
+                                                     "#W", "#X"})}});
+  const auto expected = RunsOfEvents(RunHeadless(dir, "").events);
+  ASSERT_EQ(expected.size(), 3u + 40u + 1u);
+  PlayWithSound(dir);
+  ASSERT_TRUE(tmux_->WaitForText("Sounds done.", 8000)) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the sound runs a few ms behind
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+
+  // What the device got, and the recording made alongside it.
+  const WavData wav = ReadWav(sound_ / "out.wav");
+  ASSERT_TRUE(wav.ok);
+  for (const auto& samples : {ReadRawSamples(sound_ / "disk.raw"), wav.samples}) {
+    const auto runs = ToneRuns(samples, kSampleRate);
+    ASSERT_EQ(runs.size(), expected.size()) << Describe(runs, kSampleRate);
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE("tone " + std::to_string(i) + "\n" + Describe(runs, kSampleRate));
+      // Within a few ms of the lesson's moments, counted from the first
+      // tone (a call that comes late on a loaded machine starts late), and
+      // within 3 ms of their lengths.
+      EXPECT_NEAR(runs[i].StartMs(kSampleRate) - runs[0].StartMs(kSampleRate),
+                  double(expected[i].startMs - expected[0].startMs), 4.0);
+      EXPECT_NEAR(runs[i].LengthMs(kSampleRate), double(expected[i].endMs - expected[i].startMs), 3.0);
+    }
+    // The alert: 800 Hz, then 600 Hz, each within 1 %.
+    const ToneRun& alert = runs.back();
+    const int64_t split = alert.start + int64_t{150} * kSampleRate / 1000;
+    const std::vector<int16_t> high(samples.begin() + alert.start, samples.begin() + split - kSampleRate / 200);
+    const std::vector<int16_t> low(samples.begin() + split + kSampleRate / 200, samples.begin() + alert.start + alert.length);
+    EXPECT_NEAR(ToneRuns(high, kSampleRate)[0].hz, 800, 8);
+    EXPECT_NEAR(ToneRuns(low, kSampleRate)[0].hz, 600, 6);
+  }
+}
+
+TEST_F(SoundInTmux, AfterASilenceTheDeviceOpensAgainForTheWholeTone) {
+  // A waiting lesson closes the device (it would ask for samples every 2 ms);
+  // the alert after the wait opens a new one (the disk driver starts its file
+  // afresh) and is heard whole.
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#NC", "#D4", "#NC", "#C1,R5", "Alerted twice.", "#W", "#X"})}});
+  PlayWithSound(dir);
+  ASSERT_TRUE(tmux_->WaitForText("Alerted twice.", 10000)) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+  const auto samples = ReadRawSamples(sound_ / "disk.raw");
+  const auto runs = ToneRuns(samples, kSampleRate);
+  ASSERT_EQ(runs.size(), 1u) << Describe(runs, kSampleRate);
+  EXPECT_NEAR(runs[0].LengthMs(kSampleRate), 250.0, 3.0);
+  // Both alerts are in the recording, 4 s apart less the wait's last step.
+  const auto recorded = ToneRuns(ReadWav(sound_ / "out.wav").samples, kSampleRate);
+  ASSERT_EQ(recorded.size(), 2u) << Describe(recorded, kSampleRate);
+  EXPECT_NEAR(recorded[1].StartMs(kSampleRate) - recorded[0].StartMs(kSampleRate), 250.0 + 3900.0, 3.0);
+}
+
+TEST_F(SoundInTmux, EveryWayOutWithTheSpeakerOpenGivesTheTerminalBack) {
+  // A cheer sounds while the lesson is ended: by Ctrl-C, a signal, a
+  // run-time error, or its own end.
+  std::vector<std::string> cheers(30, "#NE");
+  auto looping = TextChapter(cheers) + TextChapter({"#C1,R5", "Cheered.", "#W", "#X"});
+  struct Case {
+    const char* way;
+    int status;
+  } cases[] = {{"C-c", 130}, {"TERM", 143}, {"HUP", 129}, {"end", 0}, {"error", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    const std::string way = c.way;
+    auto dir = way == "error" ? MakeLessonDir({{"$yk.bin", CompileForTest({"#NE", "#NE", "#C1,R5", "cut short"})}})
+               : way == "end" ? MakeLessonDir({{"$yk.chp", TextChapter({"#NE", "#X"})}})
+                              : MakeLessonDir({{"$yk.chp", looping}});
+    PlayWithSound(dir);
+    if (way == "end") {
+      ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 5000)) << tmux_->Capture();
+      tmux_->SendKeys({"Space"});
+    } else if (way != "error") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));  // well into the cheers
+      if (way == "C-c") {
+        tmux_->SendKeys({"C-c"});
+      } else {
+        const std::string pid = ReadFile(work_ / "pid");
+        ASSERT_FALSE(pid.empty());
+        ASSERT_EQ(::kill(std::stoi(pid), way == "TERM" ? SIGTERM : SIGHUP), 0);
+      }
+    }
+    ExpectEndedCleanly(c.status);
+    // The recording is complete however the player ended.
+    const WavData wav = ReadWav(sound_ / "out.wav");
+    EXPECT_TRUE(wav.ok);
+    EXPECT_FALSE(ToneRuns(wav.samples, kSampleRate).empty());
+  }
+}
+
+TEST_F(PlayInTmux, WithoutASoundDeviceTheLessonPlaysSilentAndSaysSoOnlyWhenAsked) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#NE", "#X"})}});
+  for (const char* options : {"", "--verbose"}) {
+    SCOPED_TRACE(options);
+    Play(dir, "SDL_AUDIODRIVER=no-such-driver", options);
+    ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 5000)) << tmux_->Capture();
+    tmux_->SendKeys({"Space"});
+    ExpectEndedCleanly(0);
+    const std::string screen = tmux_->Capture();
+    const size_t at = screen.find("quillplay:");
+    if (*options) {
+      ASSERT_NE(at, std::string::npos) << screen;
+      EXPECT_NE(screen.find("quillplay: no sound: "), std::string::npos) << screen;
+      EXPECT_EQ(screen.find("quillplay:", at + 1), std::string::npos) << "one line only:\n" << screen;
+    } else {
+      EXPECT_EQ(at, std::string::npos) << screen;
+    }
+  }
 }
 
 }  // namespace

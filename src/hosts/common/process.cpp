@@ -163,6 +163,12 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
                                         POSIX_SPAWN_SETSIGDEF);
 
+    // The ending signals are caught before the command starts, so one that
+    // comes at any moment after it has started ends the command too. The
+    // command itself starts with their default actions.
+    std::optional<SignalsToPipe> signals;
+    if (stop.endOnSignals) signals.emplace();
+
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -176,8 +182,6 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
       return result;
     }
 
-    std::optional<SignalsToPipe> signals;
-    if (stop.endOnSignals) signals.emplace();
     const auto started = std::chrono::steady_clock::now();
     const int readFd = fds[0];
     const int pidFd = OpenPidFd(pid);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 
+#include "hosts/audio/square_wave.h"
 #include "hosts/common/process.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
@@ -19,6 +20,9 @@ bool IsMouse(const InputEvent& e) { return e.IsMouse(); }
 int64_t SaturatingAdd(int64_t a, int64_t b) {
   return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max() : a + b;
 }
+
+// Virtual milliseconds as the recording's microseconds.
+int64_t Micros(int64_t ms) { return std::min(ms, std::numeric_limits<int64_t>::max() / 1000) * 1000; }
 
 }  // namespace
 
@@ -179,6 +183,7 @@ void HeadlessConsole::Tone(int hz) {
   hz = std::max(hz, 0);
   if (hz == toneHz_) return;  // only starts and stops are heard
   toneHz_ = hz;
+  if (recorder_) recorder_->Tone(hz, Micros(now_));
   nlohmann::ordered_json ev;
   ev["event"] = "sound";
   ev["t"] = now_;
@@ -291,6 +296,7 @@ void HeadlessConsole::Finish(int exitCode) {
   if (finished_) return;
   finished_ = true;
   Tone(0);  // the speaker is given back silent
+  if (recorder_) recorder_->Finish(Micros(now_));
   Snapshot("exit");
   nlohmann::ordered_json ev;
   ev["event"] = "exit";

@@ -20,6 +20,8 @@
 
 namespace quill {
 
+class ToneRecorder;
+
 struct HeadlessOptions {
   std::string keysPath;          // "" no script (no items), "-" standard input
   std::string keysText;          // used instead of keysPath when keysPath is empty (tests)
@@ -64,6 +66,9 @@ class HeadlessConsole : public Console {
   // Writes the "exit" snapshot, then the exit event.
   void Finish(int exitCode);
   int64_t Now() const { return now_; }
+  // Records the tones on the virtual clock from now on (not owned; null
+  // stops); Finish completes the recording.
+  void SetRecorder(ToneRecorder* recorder) { recorder_ = recorder; }
 
  private:
   // One input check: delivers what is due, then may press the next untimed
@@ -97,6 +102,7 @@ class HeadlessConsole : public Console {
   std::deque<InputEvent> typeAhead_;
   int rightPresses_ = 0;
   int toneHz_ = 0;
+  ToneRecorder* recorder_ = nullptr;
   bool finished_ = false;
 };
 

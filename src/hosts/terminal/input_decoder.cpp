@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <cstdlib>
 
+#include "hosts/common/mouse_move.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
 
@@ -71,15 +72,7 @@ void InputDecoder::MouseReport(int button, int col, int row, bool press) {
     if (mouseCol_ >= 0) {
       int dx = col - mouseCol_;
       int dy = row - mouseRow_;
-      if (dx != 0 || dy != 0) {
-        uint8_t code;
-        if (std::abs(dy) >= std::abs(dx)) {
-          code = dy < 0 ? key::MouseUp : key::MouseDown;
-        } else {
-          code = dx < 0 ? key::MouseLeft : key::MouseRight;
-        }
-        out_.push_back({code, InputSource::Mouse});
-      }
+      if (dx != 0 || dy != 0) out_.push_back({MouseMoveKey(dx, dy), InputSource::Mouse});
     }
   } else if (press) {
     if ((button & 3) == 0) out_.push_back({key::LeftButton, InputSource::Mouse});

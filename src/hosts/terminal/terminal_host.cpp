@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "hosts/audio/speaker.h"
 #include "hosts/common/process.h"
 #include "hosts/terminal/glyphs.h"
 #include "hosts/terminal/input_decoder.h"
@@ -277,7 +278,7 @@ void TerminalConsole::Impl::Open() {
   crash.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : kCrashSignals) sigaction(s, &crash, &oldActions[s]);
 
-  caps.sound = false;
+  caps.sound = options.speaker && options.speaker->Audible();
   caps.colour = ti.colors >= 8 && !ti.setaf.empty() && !ti.setab.empty();
   caps.colours = caps.colour && ti.colors >= 16 ? 16 : 8;
   // The terminal reports mouse events when its description says so; the
@@ -344,6 +345,7 @@ void TerminalConsole::Impl::Close() {
     active = false;
     WriteOut(LeaveBytes());
   }
+  if (options.speaker) options.speaker->Stop();
   if (haveModes) tcsetattr(inFd, TCSADRAIN, &savedModes);
   haveModes = false;
   g_resetOutFd = -1;
@@ -368,13 +370,15 @@ void TerminalConsole::Impl::Close() {
 void TerminalConsole::Impl::ComputeStyles() {
   const bool hasBold = !ti.bold.empty();
   for (int a = 0; a < 256; ++a) {
-    const int fg = a & 15;
-    const int bg = (a >> 4) & 7;
+    const CellLook look = LookOf(static_cast<uint8_t>(a), options.blink);
+    const int fg = look.fg;
+    // Bright backgrounds (--blink bright) need the 16 colours.
+    const int bg = caps.colour && caps.colours == 16 ? look.bg : look.bg & 7;
     Pen p;
-    if (a & 0x80) p.flags |= ti.blink.empty() ? 0 : Pen::kBlink;
+    if (look.blinks) p.flags |= ti.blink.empty() ? 0 : Pen::kBlink;
     if (caps.colour && caps.colours == 16) {
       p.fg = static_cast<int8_t>(kAnsiColour[fg & 7] + (fg & 8));
-      p.bg = kAnsiColour[bg];
+      p.bg = static_cast<int8_t>(kAnsiColour[bg & 7] + (bg & 8));
     } else if (caps.colour) {
       p.fg = kAnsiColour[fg & 7];
       p.bg = kAnsiColour[bg];
@@ -712,6 +716,7 @@ bool TerminalConsole::KeyWaiting() {
 InputEvent TerminalConsole::ReadInput() {
   Impl& m = *impl_;
   if (!m.active) return {key::Esc, InputSource::Character};
+  if (m.options.speaker) m.options.speaker->Open();
   while (m.queue.empty()) {
     m.Pump(Clock::time_point::max(), true);
     m.deadlineStale = true;
@@ -746,6 +751,9 @@ void TerminalConsole::ResetMouse() {
 void TerminalConsole::Delay(int ms) {
   Impl& m = *impl_;
   if (!m.active) return;
+  // The speaker opens when the lesson first waits, off the way to the
+  // first screen.
+  if (m.options.speaker) m.options.speaker->Open();
   if (ms <= 0) {
     m.Pump(Clock::now(), false);
     return;
@@ -763,9 +771,12 @@ int64_t TerminalConsole::NowMs() {
   return duration_cast<milliseconds>(Clock::now().time_since_epoch() - impl_->held).count();
 }
 
-void TerminalConsole::Tone(int) {
-  // No audio device: tones are silent; their length is kept by the delays
-  // that the caller makes.
+void TerminalConsole::Tone(int hz) {
+  Impl& m = *impl_;
+  if (!m.active || !m.options.speaker) return;
+  // The lesson's moment: the deadline its delays keep, or now.
+  const auto now = Clock::now();
+  m.options.speaker->Tone(hz, m.deadlineStale || m.deadline + kDeadlineSlack < now ? now : m.deadline);
 }
 
 void TerminalConsole::Bell() {

@@ -10,14 +10,22 @@
 
 #include <memory>
 
+#include "hosts/common/text_look.h"
 #include "toolkit/console.h"
 
 namespace quill {
+
+class Speaker;
 
 struct TerminalOptions {
   int inFd = 0;
   int outFd = 1;
   bool noCommands = false;
+  BlinkMode blink = BlinkMode::On;
+  // Plays the tones (not owned): opened when the lesson first waits, after
+  // the first frame; stopped when the terminal is given back. Null: tones
+  // are silent.
+  Speaker* speaker = nullptr;
 };
 
 class TerminalConsole : public Console {

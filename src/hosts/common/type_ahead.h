@@ -1,0 +1,95 @@
+// What the interactive hosts (terminal, window) share around their input
+// and their clock: the type-ahead with its bounds and the right-button
+// count, and the deadlines that successive delays keep.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+
+#include "toolkit/console.h"
+#include "toolkit/toolkit.h"
+
+namespace quill {
+
+class TypeAhead {
+ public:
+  // Keys as a generous keyboard buffer; mouse movements beyond a few are
+  // dropped so that a moving mouse cannot flood it.
+  static constexpr size_t kMaxQueued = 256;
+  static constexpr size_t kMaxMouseQueued = 32;
+
+  // Queues `in` unless the buffer is full; a right press is counted either way.
+  void Push(const InputEvent& in) {
+    if (in.IsMouse() && in.code == key::RightButton) ++rightPresses_;
+    if (queue_.size() >= kMaxQueued) return;
+    if (in.IsMouse()) {
+      const bool movement = in.code >= key::MouseUp && in.code <= key::MouseRight;
+      if (movement && mouseQueued_ >= kMaxMouseQueued) return;
+      ++mouseQueued_;
+    }
+    queue_.push_back(in);
+  }
+  bool Empty() const { return queue_.empty(); }
+  bool Full() const { return queue_.size() >= kMaxQueued; }
+  // A keyboard key is waiting (mouse events do not count).
+  bool KeyWaiting() const {
+    return std::any_of(queue_.begin(), queue_.end(), [](const InputEvent& q) { return !q.IsMouse(); });
+  }
+  // The first event; the queue is not empty.
+  InputEvent Pop() {
+    const InputEvent q = queue_.front();
+    queue_.pop_front();
+    if (q.IsMouse() && mouseQueued_ > 0) --mouseQueued_;
+    return q;
+  }
+  void Clear() {
+    queue_.clear();
+    mouseQueued_ = 0;
+  }
+  // Forgets the press count and the queued mouse events.
+  void ResetMouse() {
+    rightPresses_ = 0;
+    std::erase_if(queue_, [](const InputEvent& q) { return q.IsMouse(); });
+    mouseQueued_ = 0;
+  }
+  int RightPresses() const { return rightPresses_; }
+
+ private:
+  std::deque<InputEvent> queue_;
+  size_t mouseQueued_ = 0;
+  int rightPresses_ = 0;
+};
+
+// Successive delays keep time against absolute deadlines, so a long run of
+// short delays does not drift; after a wait for a key (or anything that
+// makes the last deadline stale) the next delay starts from now.
+class DelayClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // A deadline further behind than this restarts from now instead of
+  // catching up.
+  static constexpr auto kSlack = std::chrono::milliseconds(50);
+
+  // The deadline of a delay of `ms` (> 0) from the last one.
+  Clock::time_point Next(int ms) {
+    const auto now = Clock::now();
+    if (stale_ || deadline_ + kSlack < now) deadline_ = now;
+    stale_ = false;
+    deadline_ += std::chrono::milliseconds(ms);
+    return deadline_;
+  }
+  void MakeStale() { stale_ = true; }
+  // The lesson's moment now: the deadline its delays keep, or now.
+  Clock::time_point Moment() const {
+    const auto now = Clock::now();
+    return stale_ || deadline_ + kSlack < now ? now : deadline_;
+  }
+
+ private:
+  Clock::time_point deadline_{};
+  bool stale_ = true;
+};
+
+}  // namespace quill

@@ -1,0 +1,455 @@
+#include "hosts/window/window_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "hosts/audio/speaker.h"
+#include "hosts/common/mouse_move.h"
+#include "hosts/common/process.h"
+#include "hosts/common/quiet_stderr.h"
+#include "hosts/common/sdl_library.h"
+#include "hosts/common/type_ahead.h"
+#include "hosts/window/window_keys.h"
+#include "toolkit/cp437.h"
+#include "toolkit/toolkit.h"
+
+namespace quill {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The cursor: the last two of the cell's sixteen pixel rows.
+constexpr int kCursorTop = 14;
+// The bell, as the speaker plays it.
+constexpr int kBellHz = 880;
+constexpr auto kBellLength = std::chrono::milliseconds(120);
+
+uint32_t Argb(uint32_t rgb) { return 0xFF000000u | rgb; }
+
+// The line-drawing characters whose eighth column reaches into the ninth.
+bool ExtendsRight(uint8_t ch) { return ch >= 192 && ch <= 223; }
+
+}  // namespace
+
+struct WindowConsole::Impl {
+  WindowOptions options;
+  const SdlLibrary* sdl = nullptr;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool open = false;
+  Capabilities caps{true, 16, true, false};
+
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kWindowPixelsWide * kWindowPixelsHigh, Argb(0));
+  TextScreen shown;
+  bool haveShown = false;
+  CursorState drawnCursor{0, 0, false};  // where the cursor was drawn
+  uint32_t blinkRows = 0;  // rows that hold blinking characters
+  Clock::time_point epoch = Clock::now();        // of the characters' blink
+  Clock::time_point cursorEpoch = Clock::now();  // of the cursor's, restarted when it moves
+  bool blinkVisible = true;   // the blinking characters' phase as drawn
+  bool cursorVisible = true;  // the cursor's phase as drawn
+  SDL_Rect dst{0, 0, kWindowPixelsWide, kWindowPixelsHigh};  // the screen in output pixels
+  int toneHz = 0;
+
+  TypeAhead typeAhead;
+  int mouseCol = -1;
+  int mouseRow = -1;
+
+  DelayClock delays;
+
+  void Open();
+  void Close();
+  [[noreturn]] void EndClosed();
+
+  // Drawing.
+  void DrawCell(int col, int row);
+  void DrawRow(int row) {
+    for (int c = 1; c <= kScreenCols; ++c) DrawCell(c, row);
+  }
+  void Layout();
+  void Show();
+  bool BlinkPhase(Clock::time_point t) const {
+    return options.blink == BlinkMode::On && blinkRows
+               ? ((t - epoch) / std::chrono::milliseconds(kBlinkPhaseMs)) % 2 == 0
+               : true;
+  }
+  bool CursorPhase(Clock::time_point t) const {
+    return ((t - cursorEpoch) / std::chrono::milliseconds(kCursorPhaseMs)) % 2 == 0;
+  }
+  bool CursorShown() const { return haveShown && shown.Cursor().visible; }
+  // Redraws what blinks when its phase has changed; the next moment it does.
+  Clock::time_point UpdateBlink(Clock::time_point now);
+
+  // Input.
+  void Queue(uint8_t code, InputSource source) { typeAhead.Push({code, source}); }
+  void Handle(const SDL_Event& ev);
+  void MouseAt(int x, int y, bool& inside, int& col, int& row) const;
+  void Pump(Clock::time_point until, bool untilInput);
+};
+
+// --- Opening and closing ---------------------------------------------------
+
+void WindowConsole::Impl::Open() {
+  std::string error;
+  sdl = LoadSdl(&error);
+  if (!sdl) throw WindowError(error);
+  {
+    QuietStderr quiet;
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("there is no display: ") + sdl->GetError());
+  }
+  // SDL falls back on drivers that show nothing: unless the reader asked
+  // for one by name, they are no display.
+  const std::string driver = sdl->GetCurrentVideoDriver() ? sdl->GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !std::getenv("SDL_VIDEODRIVER")) {
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowError("there is no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+  }
+  // Pixels stay crisp when scaled. SDL's own renderer, straight into the
+  // window's shared memory, draws a text screen fast enough and starts at
+  // once, where OpenGL can take a large part of a second to start;
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still choose otherwise.
+  sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  sdl->SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  int scale = 1;
+  SDL_Rect usable{};
+  if (sdl->GetDisplayUsableBounds(0, &usable) == 0) {
+    scale = std::max(1, std::min(usable.w * 9 / 10 / kWindowPixelsWide, usable.h * 9 / 10 / kWindowPixelsHigh));
+  }
+  window = sdl->CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kWindowPixelsWide * scale, kWindowPixelsHigh * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window) renderer = sdl->CreateRenderer(window, -1, 0);
+  if (renderer)
+    texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kWindowPixelsWide, kWindowPixelsHigh);
+  if (!texture) {
+    std::string why = sdl->GetError();
+    Close();
+    throw WindowError("cannot open a window: " + why);
+  }
+  open = true;
+  caps.sound = options.speaker && options.speaker->Audible();
+  sdl->SetWindowMinimumSize(window, kWindowPixelsWide / 2, kWindowPixelsHigh / 2);
+  sdl->StartTextInput();
+  Layout();
+  Show();
+}
+
+void WindowConsole::Impl::Close() {
+  if (options.speaker) options.speaker->Stop();
+  if (!sdl) return;
+  if (texture) sdl->DestroyTexture(texture);
+  if (renderer) sdl->DestroyRenderer(renderer);
+  if (window) sdl->DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  open = false;
+}
+
+void WindowConsole::Impl::EndClosed() {
+  Close();
+  std::exit(kWindowClosedStatus);
+}
+
+// --- Drawing -----------------------------------------------------------------
+
+void WindowConsole::Impl::DrawCell(int col, int row) {
+  const Cell& c = shown.At(col, row);
+  const CellLook look = LookOf(c.attr, options.blink);
+  const uint32_t fg = Argb(kTextPalette[look.fg]);
+  const uint32_t bg = Argb(kTextPalette[look.bg]);
+  const bool ink = !look.blinks || blinkVisible;
+  const bool cursor = CursorShown() && cursorVisible && shown.Cursor().col == col && shown.Cursor().row == row;
+  uint32_t* p = pixels.data() + (row - 1) * kCellHeight * kWindowPixelsWide + (col - 1) * kCellWidth;
+  for (int y = 0; y < kGlyphHeight; ++y, p += kWindowPixelsWide) {
+    if (cursor && y >= kCursorTop) {
+      std::fill(p, p + kCellWidth, fg);
+      continue;
+    }
+    const uint8_t bits = ink ? options.font.rows[c.ch][y] : 0;
+    for (int x = 0; x < kGlyphWidth; ++x) p[x] = (bits >> (7 - x)) & 1 ? fg : bg;
+    p[8] = ExtendsRight(c.ch) && (bits & 1) ? fg : bg;
+  }
+}
+
+void WindowConsole::Impl::Layout() {
+  int w = kWindowPixelsWide, h = kWindowPixelsHigh;
+  sdl->GetRendererOutputSize(renderer, &w, &h);
+  const int scale = std::min(w / kWindowPixelsWide, h / kWindowPixelsHigh);
+  if (scale >= 1) {
+    dst.w = kWindowPixelsWide * scale;
+    dst.h = kWindowPixelsHigh * scale;
+  } else {
+    // Smaller than the screen itself: shrink to fit, aspect kept.
+    const double f = std::min(double(w) / kWindowPixelsWide, double(h) / kWindowPixelsHigh);
+    dst.w = std::max(1, int(kWindowPixelsWide * f));
+    dst.h = std::max(1, int(kWindowPixelsHigh * f));
+  }
+  dst.x = (w - dst.w) / 2;
+  dst.y = (h - dst.h) / 2;
+}
+
+void WindowConsole::Impl::Show() {
+  if (!open) return;
+  sdl->UpdateTexture(texture, nullptr, pixels.data(), kWindowPixelsWide * 4);
+  sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  sdl->RenderClear(renderer);
+  sdl->RenderCopy(renderer, texture, nullptr, &dst);
+  sdl->RenderPresent(renderer);
+}
+
+Clock::time_point WindowConsole::Impl::UpdateBlink(Clock::time_point now) {
+  bool changed = false;
+  const bool blink = BlinkPhase(now);
+  if (blink != blinkVisible) {
+    blinkVisible = blink;
+    for (int r = 1; r <= kScreenRows; ++r)
+      if (blinkRows & (1u << (r - 1))) DrawRow(r);
+    changed = true;
+  }
+  const bool cur = CursorPhase(now);
+  if (cur != cursorVisible) {
+    cursorVisible = cur;
+    if (CursorShown()) {
+      DrawCell(std::clamp(shown.Cursor().col, 1, kScreenCols), std::clamp(shown.Cursor().row, 1, kScreenRows));
+      changed = true;
+    }
+  }
+  if (changed) Show();
+  // The next change of whatever blinks on the screen now.
+  auto next = Clock::time_point::max();
+  auto nextOf = [&](Clock::time_point from, int phaseMs) {
+    const auto phase = std::chrono::milliseconds(phaseMs);
+    return from + ((now - from) / phase + 1) * phase;
+  };
+  if (options.blink == BlinkMode::On && blinkRows) next = std::min(next, nextOf(epoch, kBlinkPhaseMs));
+  if (CursorShown()) next = std::min(next, nextOf(cursorEpoch, kCursorPhaseMs));
+  return next;
+}
+
+// --- Input -------------------------------------------------------------------
+
+void WindowConsole::Impl::MouseAt(int x, int y, bool& inside, int& col, int& row) const {
+  // Window points to output pixels (they differ on a high-density display).
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  sdl->GetWindowSize(window, &ww, &wh);
+  sdl->GetRendererOutputSize(renderer, &ow, &oh);
+  const double px = double(x) * ow / std::max(ww, 1);
+  const double py = double(y) * oh / std::max(wh, 1);
+  const double cx = (px - dst.x) * kScreenCols / std::max(dst.w, 1);
+  const double cy = (py - dst.y) * kScreenRows / std::max(dst.h, 1);
+  inside = cx >= 0 && cy >= 0 && cx < kScreenCols && cy < kScreenRows;
+  col = std::clamp(int(std::floor(cx)) + 1, 1, kScreenCols);
+  row = std::clamp(int(std::floor(cy)) + 1, 1, kScreenRows);
+}
+
+void WindowConsole::Impl::Handle(const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      EndClosed();
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          ev.window.event == SDL_WINDOWEVENT_SHOWN || ev.window.event == SDL_WINDOWEVENT_RESTORED) {
+        Layout();
+        Show();
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode sym = ev.key.keysym.sym;
+      const uint16_t mod = ev.key.keysym.mod;
+      if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+        if (ev.key.repeat) break;
+        const bool full = sdl->GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
+        sdl->SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+      }
+      if (sym == SDLK_c && (mod & KMOD_CTRL) && !(mod & KMOD_ALT)) EndClosed();  // as Ctrl-C in a terminal
+      // Enter, Esc, Backspace, Tab and Ctrl with a letter are characters;
+      // the rest are extended keys.
+      if (auto code = KeyCodeOfKey(sym, mod)) Queue(*code, *code < 128 ? InputSource::Character : InputSource::Key);
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      const std::string_view text(ev.text.text);
+      for (size_t i = 0; i < text.size();) {
+        auto c = DecodeUtf8(text, i);
+        if (!c) break;
+        if (auto code = UnicodeToCp437(*c); code && *code >= 32) Queue(*code, InputSource::Character);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      bool inside;
+      int col, row;
+      MouseAt(ev.motion.x, ev.motion.y, inside, col, row);
+      if (mouseCol > 0 && (col != mouseCol || row != mouseRow))
+        Queue(MouseMoveKey(col - mouseCol, row - mouseRow), InputSource::Mouse);
+      mouseCol = col;
+      mouseRow = row;
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (ev.button.button == SDL_BUTTON_LEFT) Queue(key::LeftButton, InputSource::Mouse);
+      if (ev.button.button == SDL_BUTTON_RIGHT) Queue(key::RightButton, InputSource::Mouse);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
+  bool first = true;
+  SDL_Event ev;
+  for (;;) {
+    while (sdl->PollEvent(&ev)) Handle(ev);
+    auto now = Clock::now();
+    const auto blinkDue = UpdateBlink(now);
+    if (untilInput && !typeAhead.Empty()) return;
+    if (!first && now >= until) return;
+    first = false;
+    const auto wake = std::min(until, blinkDue);
+    int timeoutMs = -1;  // no deadline and nothing blinks: wait for an event
+    if (wake != Clock::time_point::max()) {
+      const auto left = std::max(wake - now, Clock::duration::zero());
+      timeoutMs = static_cast<int>(std::min<int64_t>(
+          std::chrono::ceil<std::chrono::milliseconds>(left).count(), 24 * 3600 * 1000));
+    }
+    if (sdl->WaitEventTimeout(&ev, timeoutMs)) Handle(ev);
+  }
+}
+
+// --- The console ---------------------------------------------------------------
+
+WindowConsole::WindowConsole(WindowOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  impl_->Open();
+}
+
+WindowConsole::~WindowConsole() { Close(); }
+
+void WindowConsole::Close() { impl_->Close(); }
+
+Capabilities WindowConsole::Caps() const { return impl_->caps; }
+
+void WindowConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
+  Impl& m = *impl_;
+  if (!m.open) return;
+  if (!m.haveShown) {
+    damagedRows = (1u << kScreenRows) - 1;
+    m.haveShown = true;
+  }
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (!(damagedRows & (1u << (r - 1)))) continue;
+    bool blinks = false;
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const Cell cell = screen.At(c, r);
+      m.shown.Set(c, r, cell);
+      blinks |= (cell.attr & 0x80) != 0;
+    }
+    m.blinkRows = blinks ? m.blinkRows | (1u << (r - 1)) : m.blinkRows & ~(1u << (r - 1));
+  }
+  const CursorState old = m.drawnCursor;
+  m.shown.SetCursor(screen.Cursor());
+  // A moved cursor shows at once, at the start of its lit phase.
+  if (!(old == screen.Cursor())) {
+    m.cursorEpoch = Clock::now();
+    m.cursorVisible = true;
+  }
+  m.blinkVisible = m.BlinkPhase(Clock::now());
+  for (int r = 1; r <= kScreenRows; ++r)
+    if (damagedRows & (1u << (r - 1))) m.DrawRow(r);
+  if (TextScreen::InBounds(old.col, old.row)) m.DrawCell(old.col, old.row);
+  const CursorState& cur = screen.Cursor();
+  const int col = std::clamp(cur.col, 1, kScreenCols), row = std::clamp(cur.row, 1, kScreenRows);
+  m.DrawCell(col, row);
+  m.drawnCursor = {col, row, cur.visible};
+  m.Show();
+}
+
+bool WindowConsole::KeyWaiting() {
+  Impl& m = *impl_;
+  if (!m.open) return false;
+  m.Pump(Clock::now(), false);
+  return m.typeAhead.KeyWaiting();
+}
+
+InputEvent WindowConsole::ReadInput() {
+  Impl& m = *impl_;
+  if (!m.open) return {key::Esc, InputSource::Character};
+  if (m.options.speaker) m.options.speaker->Open();
+  while (m.typeAhead.Empty()) {
+    m.Pump(Clock::time_point::max(), true);
+    m.delays.MakeStale();
+  }
+  return m.typeAhead.Pop();
+}
+
+int WindowConsole::RightPresses() {
+  Impl& m = *impl_;
+  if (m.open) m.Pump(Clock::now(), false);
+  return m.typeAhead.RightPresses();
+}
+
+void WindowConsole::ClearTypeAhead() {
+  Impl& m = *impl_;
+  if (m.open) m.Pump(Clock::now(), false);
+  m.typeAhead.Clear();
+}
+
+void WindowConsole::ResetMouse() {
+  Impl& m = *impl_;
+  if (m.open) m.Pump(Clock::now(), false);
+  m.typeAhead.ResetMouse();
+}
+
+void WindowConsole::Delay(int ms) {
+  Impl& m = *impl_;
+  if (!m.open) return;
+  // The speaker opens when the lesson first waits, after the first frame.
+  if (m.options.speaker) m.options.speaker->Open();
+  if (ms <= 0) {
+    m.Pump(Clock::now(), false);
+    return;
+  }
+  m.Pump(m.delays.Next(ms), false);
+}
+
+int64_t WindowConsole::NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void WindowConsole::Tone(int hz) {
+  Impl& m = *impl_;
+  m.toneHz = hz;
+  if (m.open && m.options.speaker) m.options.speaker->Tone(hz, m.delays.Moment());
+}
+
+void WindowConsole::Bell() {
+  // A window has no terminal bell: the speaker beeps, unless a tone sounds.
+  Impl& m = *impl_;
+  if (!m.open || !m.options.speaker || m.toneHz != 0) return;
+  const auto at = m.delays.Moment();
+  m.options.speaker->Tone(kBellHz, at);
+  m.options.speaker->Tone(0, at + kBellLength);
+}
+
+void WindowConsole::RunCommand(const std::string& commandLine, const std::string& workDir,
+                               const CommandOutput& output) {
+  Impl& m = *impl_;
+  if (m.options.noCommands) return;
+  RunHostCommand(commandLine, workDir, output);
+  m.delays.MakeStale();
+  if (m.open) m.Pump(Clock::now(), false);
+}
+
+}  // namespace quill
