@@ -18,9 +18,6 @@ struct Loaded {
 
 Loaded LoadNow() {
   Loaded l;
-#ifdef QUILL_NO_SDL
-  l.error = "this quillplay is linked statically and cannot load SDL2; the ordinary build can";
-#else
   void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* e = dlerror();
@@ -39,7 +36,6 @@ Loaded LoadNow() {
   // The handle stays open for the life of the process: SDL's threads and
   // atexit handlers may still run code of it.
   l.ok = true;
-#endif
   return l;
 }
 
