@@ -3,10 +3,14 @@
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 REL_BUILD ?= build-release
+FUZZ_BUILD ?= build-fuzz
+# fuzz-short: runs of each target (CI); fuzz-campaign: seconds per target.
+FUZZ_RUNS ?= 5000
+FUZZ_TIME ?= 300
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build release run test test-sanitize bench clean
+.PHONY: all deps build release run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
 
 all: build
 
@@ -42,5 +46,17 @@ bench: build release
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 	@$(BUILD)/bench_startup $(REL_BUILD)/quillplay
 
+# The libFuzzer targets of fuzz/, built with clang under ASan and UBSan.
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUILL_FUZZ=ON -DQUILL_BENCH=OFF -DQUILL_WERROR=$(WERROR)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz-short: fuzz
+	fuzz/run.sh $(FUZZ_BUILD) runs $(FUZZ_RUNS)
+
+fuzz-campaign: fuzz
+	fuzz/run.sh $(FUZZ_BUILD) seconds $(FUZZ_TIME)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(REL_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(REL_BUILD) $(FUZZ_BUILD)

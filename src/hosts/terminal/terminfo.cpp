@@ -99,6 +99,11 @@ TermInfo LoadTermInfo(int fd) {
   t.xenl = Flag("xenl");
   t.bce = Flag("bce");
   t.msgr = Flag("msgr");
+  // Some descriptions of terminals that wrap (tmux, screen, the Linux
+  // console) do not say how to turn wrapping back on, so a program that
+  // turned it off would leave it off. A terminal that takes ECMA-48 cursor
+  // addressing takes DEC's autowrap mode too.
+  if (t.am && t.smam.empty() && t.cup.rfind("\033[", 0) == 0) t.smam = "\033[?7h";
   t.colors = tigetnum(const_cast<char*>("colors"));
   if (t.colors < 0) t.colors = 0;
   // A hard-copy or "dumb" terminal draws garbage: the screen needs the

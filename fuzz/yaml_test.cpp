@@ -1,0 +1,7 @@
+// The YAML source of kind "test".
+#include "yaml_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quill::fuzz::FuzzYamlSource(data, size, "test");
+  return 0;
+}
