@@ -24,6 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How far a tone heard in real time may stray from the lesson's moments. A
+// sanitized build runs several times slower, so a tone call can come later
+// there; the precise figures are the speaker benchmark's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kStartSlackMs = 8.0;
+constexpr double kLengthSlackMs = 6.0;
+#else
+constexpr double kStartSlackMs = 4.0;
+constexpr double kLengthSlackMs = 3.0;
+#endif
+
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
@@ -252,10 +263,11 @@ TEST_F(SoundInTmux, TonesSoundAtTheLessonsMomentsForTheirLengths) {
       SCOPED_TRACE("tone " + std::to_string(i) + "\n" + Describe(runs, kSampleRate));
       // Within a few ms of the lesson's moments, counted from the first
       // tone (a call that comes late on a loaded machine starts late), and
-      // within 3 ms of their lengths.
+      // within a few ms of their lengths.
       EXPECT_NEAR(runs[i].StartMs(kSampleRate) - runs[0].StartMs(kSampleRate),
-                  double(expected[i].startMs - expected[0].startMs), 4.0);
-      EXPECT_NEAR(runs[i].LengthMs(kSampleRate), double(expected[i].endMs - expected[i].startMs), 3.0);
+                  double(expected[i].startMs - expected[0].startMs), kStartSlackMs);
+      EXPECT_NEAR(runs[i].LengthMs(kSampleRate), double(expected[i].endMs - expected[i].startMs),
+                  kLengthSlackMs);
     }
     // The alert: 800 Hz, then 600 Hz, each within 1 %.
     const ToneRun& alert = runs.back();
@@ -280,11 +292,11 @@ TEST_F(SoundInTmux, AfterASilenceTheDeviceOpensAgainForTheWholeTone) {
   const auto samples = ReadRawSamples(sound_ / "disk.raw");
   const auto runs = ToneRuns(samples, kSampleRate);
   ASSERT_EQ(runs.size(), 1u) << Describe(runs, kSampleRate);
-  EXPECT_NEAR(runs[0].LengthMs(kSampleRate), 250.0, 3.0);
+  EXPECT_NEAR(runs[0].LengthMs(kSampleRate), 250.0, kLengthSlackMs);
   // Both alerts are in the recording, 4 s apart less the wait's last step.
   const auto recorded = ToneRuns(ReadWav(sound_ / "out.wav").samples, kSampleRate);
   ASSERT_EQ(recorded.size(), 2u) << Describe(recorded, kSampleRate);
-  EXPECT_NEAR(recorded[1].StartMs(kSampleRate) - recorded[0].StartMs(kSampleRate), 250.0 + 3900.0, 3.0);
+  EXPECT_NEAR(recorded[1].StartMs(kSampleRate) - recorded[0].StartMs(kSampleRate), 250.0 + 3900.0, kStartSlackMs);
 }
 
 TEST_F(SoundInTmux, EveryWayOutWithTheSpeakerOpenGivesTheTerminalBack) {
