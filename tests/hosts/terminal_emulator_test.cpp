@@ -5,6 +5,7 @@
 // terminal type we support.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -75,6 +76,17 @@ bool LooksAlike(const EmulatedTerminal::Look& a, const EmulatedTerminal::Look& b
   return a.fg == b.fg && a.bold == b.bold && a.blink == b.blink;
 }
 
+// Waits until everything the host wrote for the frame just presented has
+// come through the pseudo-terminal: a marker written behind it (a title
+// string, which changes no cell) must arrive. Waiting for quiet alone can
+// cut a frame short on a loaded machine.
+void WaitForFrame(PtyTerminal& pty, int fd) {
+  static int n = 0;
+  const std::string marker = "\x1b]2;frame " + std::to_string(++n) + "\x07";
+  ASSERT_EQ(write(fd, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
+  ASSERT_TRUE(pty.WaitForOutput(marker, 10000)) << "the frame did not come through";
+}
+
 struct Frame {
   std::string name;
   TextScreen screen;
@@ -128,7 +140,7 @@ void CheckFrames(const TermCase& tc, int cols, int rows) {
     screen.SetCursor(f.screen.Cursor());
     console.Present(screen, screen.Damaged());
     screen.ClearDamage();
-    pty.WaitQuiet(20);
+    WaitForFrame(pty, pty.Slave());
     const std::string all = pty.Output();
     emu.Feed(std::string_view(all).substr(fed));
     fed = all.size();
@@ -199,7 +211,7 @@ TEST(TerminalEmulatorAscii, BoxesUseTheLineDrawingSetAndTheRestAsciiStandIns) {
     const uint8_t codes[] = {201, 205, 187, 186, 196, 179, 197, 176, 219, 130, 'x'};
     for (int i = 0; i < static_cast<int>(sizeof codes); ++i) screen.Set(2 + i, 2, Cell{codes[i], 0x1E});
     console.Present(screen, screen.Damaged());
-    pty.WaitQuiet(30);
+    WaitForFrame(pty, pty.Slave());
     out = pty.Output();
   }
   setenv("LC_ALL", "C.UTF-8", 1);

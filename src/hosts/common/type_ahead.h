@@ -1,6 +1,8 @@
-// What the interactive hosts (terminal, window) share around their input
-// and their clock: the type-ahead with its bounds and the right-button
-// count, and the deadlines that successive delays keep.
+// What the interactive hosts share around their input and their clock: the
+// type-ahead with its bounds and the right-button count (terminal and
+// window), and the deadlines that successive delays keep (window; the
+// terminal host's delays also stand still while its "enlarge" notice holds
+// the lesson).
 #pragma once
 
 #include <algorithm>

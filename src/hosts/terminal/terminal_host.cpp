@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <stdexcept>
 #include <string>
 
 #include "hosts/audio/speaker.h"
 #include "hosts/common/process.h"
+#include "hosts/common/type_ahead.h"
 #include "hosts/terminal/glyphs.h"
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/screen_encoder.h"
@@ -43,10 +43,6 @@ constexpr auto kEscapeWait = std::chrono::milliseconds(25);
 // A delay deadline further behind than this (after a wait for a key, a
 // command, a suspension) restarts from now instead of catching up.
 constexpr auto kDeadlineSlack = std::chrono::milliseconds(50);
-// Type-ahead bounds: keys as a generous keyboard buffer; mouse movements
-// beyond a few are dropped so that a moving mouse cannot flood it.
-constexpr size_t kMaxQueued = 256;
-constexpr size_t kMaxMouseQueued = 32;
 
 // --- Signals --------------------------------------------------------------
 // Handlers only write the signal number into a pipe; the console acts on it
@@ -146,10 +142,7 @@ struct TerminalConsole::Impl final : Closable {
 
   InputDecoder decoder{true};
   Clock::time_point escDeadline{};
-  using Queued = InputEvent;
-  std::deque<Queued> queue;
-  size_t mouseQueued = 0;
-  int rightPresses = 0;
+  TypeAhead typeAhead;
 
   // What the screen should show, kept for redraws after a resize or a
   // suspension, and the same in terminal cells.
@@ -201,9 +194,7 @@ struct TerminalConsole::Impl final : Closable {
 
   void DrawAll();
   void DrawFrame();
-  bool KeyQueued() const {
-    return std::any_of(queue.begin(), queue.end(), [](const Queued& q) { return !q.IsMouse(); });
-  }
+  bool KeyQueued() const { return typeAhead.KeyWaiting(); }
 };
 
 // --- Taking over and giving back -------------------------------------------
@@ -551,8 +542,7 @@ void TerminalConsole::Impl::HoldWhileTooSmall(Clock::time_point& until) {
     if (r > 0 && (fds[1].revents & POLLIN)) TakeSignalBytes();
     if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
       ReadInput();
-      queue.clear();
-      mouseQueued = 0;
+      typeAhead.Clear();
     }
     ActOnSignals();
   }
@@ -566,16 +556,7 @@ void TerminalConsole::Impl::HoldWhileTooSmall(Clock::time_point& until) {
 
 void TerminalConsole::Impl::Deliver() {
   auto& decoded = decoder.Out();
-  for (const DecodedInput& in : decoded) {
-    if (queue.size() >= kMaxQueued) break;
-    if (in.IsMouse()) {
-      if (in.code == key::RightButton) ++rightPresses;
-      const bool movement = in.code >= key::MouseUp && in.code <= key::MouseRight;
-      if (movement && mouseQueued >= kMaxMouseQueued) continue;
-      ++mouseQueued;
-    }
-    queue.push_back(in);
-  }
+  for (const DecodedInput& in : decoded) typeAhead.Push(in);
   decoded.clear();
   switch (decoder.TakeControl()) {
     case InputDecoder::Control::Interrupt:
@@ -612,7 +593,7 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
       decoder.Feed({}, true);
       Deliver();
     }
-    if (untilInput && !queue.empty()) return;
+    if (untilInput && !typeAhead.Empty()) return;
     if (!first && now >= until) return;
     first = false;
 
@@ -717,35 +698,29 @@ InputEvent TerminalConsole::ReadInput() {
   Impl& m = *impl_;
   if (!m.active) return {key::Esc, InputSource::Character};
   if (m.options.speaker) m.options.speaker->Open();
-  while (m.queue.empty()) {
+  while (m.typeAhead.Empty()) {
     m.Pump(Clock::time_point::max(), true);
     m.deadlineStale = true;
   }
-  Impl::Queued q = m.queue.front();
-  m.queue.pop_front();
-  if (q.IsMouse() && m.mouseQueued > 0) --m.mouseQueued;
-  return q;
+  return m.typeAhead.Pop();
 }
 
 int TerminalConsole::RightPresses() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);
-  return m.rightPresses;
+  return m.typeAhead.RightPresses();
 }
 
 void TerminalConsole::ClearTypeAhead() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);
-  m.queue.clear();
-  m.mouseQueued = 0;
+  m.typeAhead.Clear();
 }
 
 void TerminalConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);
-  m.rightPresses = 0;
-  std::erase_if(m.queue, [](const Impl::Queued& q) { return q.IsMouse(); });
-  m.mouseQueued = 0;
+  m.typeAhead.ResetMouse();
 }
 
 void TerminalConsole::Delay(int ms) {
