@@ -30,6 +30,7 @@ run_one() {
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$name-" \
     "$corpus" "$seeds" >"$build/fuzz-logs/$name.log" 2>&1
   local rc=$?
+  [ $rc -eq 0 ] && echo ok >"$build/fuzz-logs/$name.status" || echo failed >"$build/fuzz-logs/$name.status"
   local execs cov
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-logs/$name.log" | grep -o '[0-9]*$')
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$build/fuzz-logs/$name.log" | tail -1)
@@ -37,6 +38,7 @@ run_one() {
   [ $rc -eq 0 ] || { tail -25 "$build/fuzz-logs/$name.log" >&2; return 1; }
 }
 
+rm -f "$build"/fuzz-logs/*.status
 failed=0
 pids=()
 for bin in "$build"/fuzz_*; do
@@ -49,4 +51,7 @@ for bin in "$build"/fuzz_*; do
   fi
 done
 for p in "${pids[@]}"; do wait "$p" || failed=1; done
+passed=$(grep -lx ok "$build"/fuzz-logs/*.status 2>/dev/null | wc -l)
+broken=$(grep -Lx ok "$build"/fuzz-logs/*.status 2>/dev/null | wc -l)
+echo "fuzz: $passed passed, $broken failed"
 exit $failed
