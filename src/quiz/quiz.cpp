@@ -8,15 +8,6 @@
 
 namespace quill {
 
-char TakeLetter(LessonState& s) {
-  std::string& line = s.CurrentLine;
-  if (line.empty()) return '\0';
-  const char letter = line[0];
-  const size_t comma = line.find(',');
-  if (comma != std::string::npos) line.erase(0, comma + 1);
-  return letter;
-}
-
 void QuestionCommand(LessonState& s) {
   switch (TakeLetter(s)) {
     case 'T': RunQuizFile(s); break;

@@ -9,6 +9,7 @@
 
 #include "files/block.h"
 #include "lesson/state.h"
+#include "present/rect_clip.h"  // TakeLetter
 
 namespace quill {
 
@@ -23,11 +24,6 @@ using MarkerList = std::vector<Marker>;  // entries 1..count as [0..count-1]
 // The highlight colours of every picker.
 constexpr int kPickFg = 15;
 constexpr int kPickBg = 4;
-
-// Takes the letter at the front of CurrentLine and removes everything up to
-// and including the first comma (nothing when there is none). 0 when the
-// line is empty.
-char TakeLetter(LessonState& s);
 
 // "#Q": the sub-letter T, Q or M picks the handler; any other does nothing.
 void QuestionCommand(LessonState& s);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/chapter.h"
+#include "present/rect_clip.h"
 #include "present/text.h"
 #include "screens/drawings.h"
 #include "screens/glyphs.h"
@@ -165,11 +166,7 @@ void DrawBigLine(LessonState& s, std::string_view line, int origin) {
 }
 
 void RunPictureCommand(LessonState& s) {
-  std::string& line = s.CurrentLine;
-  const char letter = line.empty() ? '\0' : line.front();
-  const size_t comma = line.find(',');
-  if (comma != std::string::npos) line.erase(0, comma + 1);
-  switch (letter) {
+  switch (TakeLetter(s)) {
     case 'R': ShowRememberNote(s); break;
     case 'H': ShowRobotNote(s); break;
     case 'P': ShowPointerNote(s); break;
