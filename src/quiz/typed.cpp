@@ -1,13 +1,12 @@
 // "#QQ": a question answered by typing, in a box beside a small robot (R)
 // or in a pop-up window that closes again (B).
 #include <algorithm>
-#include <array>
 
 #include "files/chapter.h"
 #include "present/text.h"
 #include "present/timing.h"
 #include "quiz/quiz.h"
-#include "toolkit/cp437.h"
+#include "screens/drawings.h"
 #include "toolkit/text.h"
 
 namespace quill {
@@ -20,13 +19,6 @@ constexpr size_t kMaxKeywords = 5;
 constexpr int kMaxWindowLines = 12;
 constexpr size_t kWindowLineLength = 70;
 constexpr int kWindowWaitMs = 10000;
-
-// The robot beside the question box: 12 rows of at most 11 characters.
-constexpr std::array<std::string_view, 12> kSmallRobotRows = {
-    "   ╔═══╗",   "   ║o o║",   "   ║ ─ ║",    "   ╚╤═╤╝",
-    " ┌──┴─┴──┐", " │ ┌───┐ │", "─┤ │   │ ├─", " │ └───┘ │",
-    " └┬─────┬┘", "  │     │",  "  │     │",   " ═╧═   ═╧═",
-};
 
 struct TypedQuestion {
   std::string typed;   // the reader's answer, at most 38 characters
@@ -77,10 +69,8 @@ void AskRobotForm(LessonState& s, int n) {
   Toolkit& tk = s.tk;
   tk.ClearArea(1, 4, 80, 25, 11, 0);
   SetColours(s, 14, 0);
-  for (size_t i = 0; i < kSmallRobotRows.size(); ++i) {
-    tk.PutText(16, 11 + static_cast<int>(i), 14, 0,
-               Utf8ToCp437(kSmallRobotRows[i]).value_or(std::string()));
-  }
+  int robotRow = 11;
+  for (const std::string& row : SmallRobot()) tk.PutText(16, robotRow++, 14, 0, row);
   tk.DrawBox(31, 12, 75, 21, 15, 0, 1);
   tk.PutText(32, 13, 15, 0, "Question :");
   SetColours(s, 14, 0);

@@ -103,6 +103,24 @@ const Drawing& RobotPicture() {
   return d;
 }
 
+const Drawing& SmallRobot() {
+  static const Drawing d = FromRows({
+      "   ╔═══╗",
+      "   ║o o║",
+      "   ║ ─ ║",
+      "   ╚╤═╤╝",
+      " ┌──┴─┴──┐",
+      " │ ┌───┐ │",
+      "─┤ │   │ ├─",
+      " │ └───┘ │",
+      " └┬─────┬┘",
+      "  │     │",
+      "  │     │",
+      " ═╧═   ═╧═",
+  });
+  return d;
+}
+
 void PutDrawing(Toolkit& tk, const Drawing& drawing, int col, int row) {
   for (const std::string& line : drawing) tk.PutChars(col, row++, line);
 }

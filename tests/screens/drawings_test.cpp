@@ -21,6 +21,7 @@ TEST(Drawings, HaveTheirRowsAndColumns) {
       {"OrnamentFrame", OrnamentFrame(), 9, 77, 77},
       {"PointingHand", PointingHand(), 7, 6, 25},
       {"RobotPicture", RobotPicture(), 19, 27, 29},
+      {"SmallRobot", SmallRobot(), 12, 8, 11},
   };
   for (const Size& s : sizes) {
     SCOPED_TRACE(s.name);
