@@ -33,17 +33,6 @@ TerminalOptions On(const PtyTerminal& pty) {
   return o;
 }
 
-// Waits up to five seconds for the child to exit; kills it otherwise.
-bool WaitForChild(pid_t pid, int& status) {
-  for (int i = 0; i < 500; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status);
-    poll(nullptr, 0, 10);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return false;
-}
-
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag;
@@ -110,7 +99,7 @@ TEST_F(TerminalRestore, KeysComeFromTheTerminalWhenStandardInputIsNot) {
   pty.WaitForOutput("\x1b[?25l");
   pty.Type("k");
   int status = 0;
-  ASSERT_TRUE(WaitForChild(pid, status)) << "the child did not read the key";
+  ASSERT_TRUE(test::WaitForChild(pid, status, 5000) && WIFEXITED(status)) << "the child did not read the key";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   int fds[2];
@@ -251,7 +240,7 @@ TEST_F(TerminalRestore, TheLitPauseButtonStandsOutOnEveryTerminalType) {
     }
     pty.Type("\x03");
     int status = 0;
-    ASSERT_TRUE(WaitForChild(pid, status)) << "the player did not end";
+    ASSERT_TRUE(test::WaitForChild(pid, status, 5000) && WIFEXITED(status)) << "the player did not end";
     EXPECT_EQ(WEXITSTATUS(status), 130);
   }
 }
@@ -283,7 +272,7 @@ TEST_F(TerminalRestore, QuillplayReadsKeysFromTheTerminalWhenStandardInputIsNull
   ASSERT_TRUE(pty.WaitForOutput("CONTINUE", 5000));
   pty.Type("\x03");
   int status = 0;
-  ASSERT_TRUE(WaitForChild(pid, status)) << "the player did not end";
+  ASSERT_TRUE(test::WaitForChild(pid, status, 5000) && WIFEXITED(status)) << "the player did not end";
   EXPECT_EQ(WEXITSTATUS(status), 130);
 }
 
