@@ -15,19 +15,13 @@
 #include "lesson/lesson.h"
 #include "lesson/state.h"
 #include "support/headless_run.h"
+#include "support/run_program.h"
 #include "toolkit/toolkit.h"
 
 namespace quill {
 namespace {
 
 constexpr int kTopics = 200;
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class NullBuffer : public std::streambuf {
  protected:
@@ -39,8 +33,8 @@ const std::filesystem::path& Lesson() {
   static const auto dir = [] {
     const auto tour = std::filesystem::path(QUILL_SOURCE_DIR) / "examples" / "tour";
     return test::MakeLessonDir({{"$yk.chp", "#C6,R6\nA |hyperword| on a page of text.\n#WH\n#X\n"},
-                                {"$yk.hlp", ReadFile(tour / "$yk.hlp")},
-                                {"$yk.hyp", ReadFile(tour / "$yk.hyp")}});
+                                {"$yk.hlp", test::ReadFileText(tour / "$yk.hlp")},
+                                {"$yk.hyp", test::ReadFileText(tour / "$yk.hyp")}});
   }();
   return dir;
 }

@@ -439,18 +439,6 @@ TEST_F(TerminalPty, DelaysKeepTimeAndKeysTypedMeanwhileWait) {
   EXPECT_GE(SteadyClock::now() - t0, Ms(30));
 }
 
-// Waits up to 15 seconds for the child to end; a child that does not is
-// killed, and the wait fails.
-bool WaitForExit(pid_t pid, int& status) {
-  for (int i = 0; i < 1500; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    poll(nullptr, 0, 10);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return false;
-}
-
 // Ways out that end the program: the child plays on the pty, the parent ends
 // it and checks the exit status and the terminal's modes.
 TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
@@ -497,7 +485,7 @@ TEST_F(TerminalPty, SignalsAndCtrlCEndThePlayerWithTheTerminalGivenBack) {
     if (c.signal) kill(pid, c.signal);
     if (c.typed) pty.Type(c.typed);
     int status = 0;
-    if (!WaitForExit(pid, status)) FAIL() << "the player did not end";
+    if (!test::WaitForChild(pid, status, 15000)) FAIL() << "the player did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
     ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
@@ -525,7 +513,7 @@ TEST_F(TerminalPty, CrashGivesTheTerminalBackAndStillCrashes) {
     std::abort();
   }
   int status = 0;
-  if (!WaitForExit(pid, status)) FAIL() << "the crashed player did not end";
+  if (!test::WaitForChild(pid, status, 15000)) FAIL() << "the crashed player did not end";
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGABRT);
   ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);

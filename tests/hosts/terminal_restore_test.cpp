@@ -33,17 +33,6 @@ TerminalOptions On(const PtyTerminal& pty) {
   return o;
 }
 
-// Waits up to five seconds for the child to exit; kills it otherwise.
-bool WaitForChild(pid_t pid, int& status) {
-  for (int i = 0; i < 500; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status);
-    poll(nullptr, 0, 10);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return false;
-}
-
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag;
@@ -110,7 +99,7 @@ TEST_F(TerminalRestore, KeysComeFromTheTerminalWhenStandardInputIsNot) {
   pty.WaitForOutput("\x1b[?25l");
   pty.Type("k");
   int status = 0;
-  ASSERT_TRUE(WaitForChild(pid, status)) << "the child did not read the key";
+  ASSERT_TRUE(test::WaitForChild(pid, status, 5000) && WIFEXITED(status)) << "the child did not read the key";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   int fds[2];
@@ -199,11 +188,22 @@ TEST_F(TerminalRestore, ModesArePutBackAfterAHostCommandAndAtExit) {
   EXPECT_TRUE(SameModes(before, after));
 }
 
-}  // namespace
-}  // namespace quill
-
-namespace quill {
-namespace {
+// Starts quillplay on the lesson `dir` with `pty` as its controlling terminal
+// and its standard output and error; standard input is the terminal too, or
+// /dev/null when `stdinNull`. TERM is set to `term` when one is given.
+pid_t PlayOnPty(PtyTerminal& pty, const std::filesystem::path& dir, const char* term, bool stdinNull) {
+  const pid_t pid = pty.Fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(pty.Slave(), TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; ++fd) dup2(pty.Slave(), fd);
+    if (stdinNull) dup2(open("/dev/null", O_RDONLY), 0);
+    if (term != nullptr) setenv("TERM", term, 1);
+    execl(QUILLPLAY_BIN, QUILLPLAY_BIN, dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
 
 // The pause bar played by quillplay on each terminal type: the lit button is
 // the one that stands out. Without colours that is reverse video, and the
@@ -219,16 +219,8 @@ TEST_F(TerminalRestore, TheLitPauseButtonStandsOutOnEveryTerminalType) {
     SCOPED_TRACE(c.term);
     PtyTerminal pty;
     ASSERT_TRUE(pty.Ok());
-    pid_t pid = pty.Fork();
+    const pid_t pid = PlayOnPty(pty, dir, c.term, false);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setsid();
-      ioctl(pty.Slave(), TIOCSCTTY, 0);
-      for (int fd = 0; fd < 3; ++fd) dup2(pty.Slave(), fd);
-      setenv("TERM", c.term, 1);
-      execl(QUILLPLAY_BIN, QUILLPLAY_BIN, dir.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
     ASSERT_TRUE(pty.WaitForOutput("QUIT", 5000));
     pty.WaitQuiet(100);
     EmulatedTerminal emu(25, 80);
@@ -251,16 +243,10 @@ TEST_F(TerminalRestore, TheLitPauseButtonStandsOutOnEveryTerminalType) {
     }
     pty.Type("\x03");
     int status = 0;
-    ASSERT_TRUE(WaitForChild(pid, status)) << "the player did not end";
+    ASSERT_TRUE(test::WaitForChild(pid, status, 5000) && WIFEXITED(status)) << "the player did not end";
     EXPECT_EQ(WEXITSTATUS(status), 130);
   }
 }
-
-}  // namespace
-}  // namespace quill
-
-namespace quill {
-namespace {
 
 // quillplay with standard input from /dev/null still plays in its terminal,
 // taking keys from it.
@@ -268,22 +254,12 @@ TEST_F(TerminalRestore, QuillplayReadsKeysFromTheTerminalWhenStandardInputIsNull
   const auto dir = test::MakeLessonDir({{"$yk.chp", "Some text\n#W\nmore\n#X\n"}});
   PtyTerminal pty;
   ASSERT_TRUE(pty.Ok());
-  pid_t pid = pty.Fork();
+  const pid_t pid = PlayOnPty(pty, dir, nullptr, true);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setsid();
-    ioctl(pty.Slave(), TIOCSCTTY, 0);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(pty.Slave(), 1);
-    dup2(pty.Slave(), 2);
-    execl(QUILLPLAY_BIN, QUILLPLAY_BIN, dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   ASSERT_TRUE(pty.WaitForOutput("CONTINUE", 5000));
   pty.Type("\x03");
   int status = 0;
-  ASSERT_TRUE(WaitForChild(pid, status)) << "the player did not end";
+  ASSERT_TRUE(test::WaitForChild(pid, status, 5000) && WIFEXITED(status)) << "the player did not end";
   EXPECT_EQ(WEXITSTATUS(status), 130);
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/tmux_session.h"
 
 namespace quill {
@@ -22,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ShellQuote;
 using test::TmuxSession;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> v;
@@ -77,7 +71,7 @@ class ProbeInTmux : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ReadFile(dir_ / "before"), ReadFile(dir_ / "after"));
+    EXPECT_EQ(test::ReadFileText(dir_ / "before"), test::ReadFileText(dir_ / "after"));
     EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}#{mouse_standard_flag}"
                             "#{mouse_button_flag}"),
               "0000");
@@ -86,7 +80,7 @@ class ProbeInTmux : public ::testing::Test {
     EXPECT_EQ(tmux_->Format("#{keypad_cursor_flag}#{keypad_flag}"), "00");
   }
 
-  int ProbePid() { return std::atoi(ReadFile(dir_ / "pid").c_str()); }
+  int ProbePid() { return std::atoi(test::ReadFileText(dir_ / "pid").c_str()); }
 
   fs::path dir_;
   std::unique_ptr<TmuxSession> tmux_;
@@ -195,7 +189,7 @@ TEST_F(ProbeInTmux, CtrlZSuspendsAndFgRedraws) {
   // (The text waited for is not in the typed line, which the shell echoes.)
   run("stty -a > " + d + "/during; echo saved-$((40+2))");
   ASSERT_TRUE(tmux_->WaitForText("saved-42"));
-  EXPECT_EQ(ReadFile(dir_ / "before"), ReadFile(dir_ / "during"));
+  EXPECT_EQ(test::ReadFileText(dir_ / "before"), test::ReadFileText(dir_ / "during"));
 
   run("clear; fg");
   ASSERT_TRUE(tmux_->WaitForText("Quillmark terminal probe")) << tmux_->Capture();

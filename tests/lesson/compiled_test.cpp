@@ -92,13 +92,6 @@ struct ProcessResult {
   std::string err;
 };
 
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Runs quillplay with `args` (shell-quoted here), standard input from
 // /dev/null, standard output and error to files.
 ProcessResult RunQuillplay(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null") {
@@ -110,8 +103,8 @@ ProcessResult RunQuillplay(const std::vector<std::string>& args, const std::stri
   ProcessResult r;
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadAll(tmp / "out");
-  r.err = ReadAll(tmp / "err");
+  r.out = ReadFileBytes(tmp / "out");
+  r.err = ReadFileBytes(tmp / "err");
   return r;
 }
 
@@ -141,7 +134,7 @@ TEST(QuillplayBinary, PlaysALessonHeadlessToTheEnd) {
   const auto r = RunQuillplay({"--headless", "--keys", keys.string(), "--out", out.string(), dir.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::string jsonl = ReadAll(out);
+  const std::string jsonl = ReadFileBytes(out);
   EXPECT_NE(jsonl.find("\"label\":\"page\""), std::string::npos);
   EXPECT_NE(jsonl.find("Hello"), std::string::npos);
   EXPECT_NE(jsonl.find("\"event\":\"exit\""), std::string::npos);
@@ -181,7 +174,7 @@ TEST(QuillplayBinary, AKeyScriptTooLargeForMemoryIsReported) {
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 2);
-  EXPECT_EQ(ReadAll(keysDir / "err"), "quillplay: cannot load the key script \"" + keys.string() +
+  EXPECT_EQ(ReadFileBytes(keysDir / "err"), "quillplay: cannot load the key script \"" + keys.string() +
                                           "\": it is too large for the memory there is\n");
 #endif
 }
@@ -232,12 +225,12 @@ TEST_P(Cli, ReportsClearly) {
   }
   // No lesson file, and no key script, is ever written; nothing is created
   // in the lesson directory.
-  EXPECT_EQ(ReadAll(dir / "$yk.chp"), chapter);
-  EXPECT_EQ(ReadAll(dir / "keys.txt"), "Enter\n");
+  EXPECT_EQ(ReadFileBytes(dir / "$yk.chp"), chapter);
+  EXPECT_EQ(ReadFileBytes(dir / "keys.txt"), "Enter\n");
   EXPECT_EQ(Entries(dir), before);
-  EXPECT_EQ(ReadAll(out / "old.dat").substr(0, 4), "\x03" "CHP");
-  EXPECT_EQ(ReadAll(out / "quiz.Tst"), "not yet a test");
-  EXPECT_EQ(ReadAll(out / "keys.txt"), "Enter\n");
+  EXPECT_EQ(ReadFileBytes(out / "old.dat").substr(0, 4), "\x03" "CHP");
+  EXPECT_EQ(ReadFileBytes(out / "quiz.Tst"), "not yet a test");
+  EXPECT_EQ(ReadFileBytes(out / "keys.txt"), "Enter\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

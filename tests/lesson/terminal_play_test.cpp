@@ -35,13 +35,6 @@ constexpr double kStartSlackMs = 4.0;
 constexpr double kLengthSlackMs = 3.0;
 #endif
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class PlayInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,7 +62,7 @@ class PlayInTmux : public ::testing::Test {
     while (!fs::exists(work_ / "after") && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ReadFile(work_ / "before"), ReadFile(work_ / "after"));
+    EXPECT_EQ(ReadFileBytes(work_ / "before"), ReadFileBytes(work_ / "after"));
     EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}#{alternate_on}#{cursor_flag}"),
               "0001");
   }
@@ -323,7 +316,7 @@ TEST_F(SoundInTmux, EveryWayOutWithTheSpeakerOpenGivesTheTerminalBack) {
       if (way == "C-c") {
         tmux_->SendKeys({"C-c"});
       } else {
-        const std::string pid = ReadFile(work_ / "pid");
+        const std::string pid = ReadFileBytes(work_ / "pid");
         ASSERT_FALSE(pid.empty());
         ASSERT_EQ(::kill(std::stoi(pid), way == "TERM" ? SIGTERM : SIGHUP), 0);
       }

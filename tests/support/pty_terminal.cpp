@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -117,6 +119,17 @@ void PtyTerminal::WaitQuiet(int quietMs, int timeoutMs) {
     if (now >= end) return;
     poll(nullptr, 0, 5);
   }
+}
+
+bool WaitForChild(pid_t pid, int& status, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    poll(nullptr, 0, 10);
+  } while (std::chrono::steady_clock::now() < end);
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
 }
 
 }  // namespace quill::test

@@ -59,4 +59,8 @@ class PtyTerminal {
   std::thread reader_;
 };
 
+// Waits up to `timeoutMs` for the child `pid` to end, leaving its wait status
+// in `status`; a child that does not end is killed, and the wait fails.
+bool WaitForChild(pid_t pid, int& status, int timeoutMs);
+
 }  // namespace quill::test
