@@ -25,13 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // How far a tone heard in real time may stray from the lesson's moments. A
-// sanitized build runs several times slower, so a tone call can come later
-// there; the precise figures are the speaker benchmark's.
+// tone call that a loaded machine schedules late starts late (by up to a few
+// ms seen here with the load average near 20), and a sanitized build runs
+// several times slower; the precise figures are the speaker benchmark's.
+// The faults this catches (a wrong length, a lost or doubled tone, a drift)
+// are tens of ms.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kStartSlackMs = 8.0;
+constexpr double kStartSlackMs = 10.0;
 constexpr double kLengthSlackMs = 6.0;
 #else
-constexpr double kStartSlackMs = 4.0;
+constexpr double kStartSlackMs = 8.0;
 constexpr double kLengthSlackMs = 3.0;
 #endif
 
