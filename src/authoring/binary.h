@@ -32,6 +32,16 @@ T ReadWhole(T (*read)(BlockReader&), const Bytes& data, const std::string& fileN
     return read(r);
   });
 }
+// The same for a typed file open on `file`, read from its start through its
+// buffer.
+template <typename T>
+T ReadWhole(T (*read)(BlockReader&), ByteFile& file, const std::string& fileName) {
+  return Friendly([&] {
+    BlockReader r(file, fileName);
+    r.Seek(0);
+    return read(r);
+  });
+}
 
 // Writes `data` to `path` through a temporary file in the same directory that
 // is renamed into place, so an output is either whole or not there. Refuses

@@ -134,16 +134,11 @@ std::string DescribeLessonFile(const std::filesystem::path& path, const std::str
     sig = SignatureOf(head);
   }
   // Every reader goes through the file from its start, in order.
-  BlockReader r(file, fileName);
-  r.Seek(0);
   std::ostringstream o;
-  auto read = [&](auto reader) {
-    return Friendly([&] {
-      r.Seek(0);
-      return reader(r);
-    });
-  };
+  auto read = [&](auto reader) { return ReadWhole(reader, file, fileName); };
   if (sig == "CHP") {
+    BlockReader r(file, fileName);
+    r.Seek(0);
     DescribeCompiled(o, r, fileName);
   } else if (sig == "MNU") {
     o << fileName << ": chapter menu (MNU)\n";

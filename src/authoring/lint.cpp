@@ -587,11 +587,7 @@ class Linter {
     // Reads it from its start with one of the files layer's readers.
     template <typename T>
     T Read(T (*read)(BlockReader&)) {
-      return Friendly([&] {
-        BlockReader r(*file, name);
-        r.Seek(0);
-        return read(r);
-      });
+      return ReadWhole(read, *file, name);
     }
   };
 
