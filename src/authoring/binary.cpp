@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -93,6 +94,12 @@ void OpenInputFile(const fs::path& path, ByteFile& file) {
     if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
     FailInFile(DisplayName(path), "cannot be read: " + why);
   }
+}
+
+std::string KindOf(ByteFile& file) {
+  file.Seek(0);
+  const Bytes head = file.Read(static_cast<size_t>(std::min<int64_t>(file.Size(), 4)));
+  return SignatureOf(head);
 }
 
 Bytes ReadFileBytes(const fs::path& path) {

@@ -23,6 +23,10 @@ Bytes ReadFileBytes(const std::filesystem::path& path);
 // pipe, unreadable).
 void OpenInputFile(const std::filesystem::path& path, ByteFile& file);
 
+// The kind signature of an open file ("" without one), read from its start;
+// the file stands behind what was read.
+std::string KindOf(ByteFile& file);
+
 // Reads a whole typed file held in memory with one of the files layer's
 // readers; its refusals become AuthoringErrors naming `fileName`.
 template <typename T>

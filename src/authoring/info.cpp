@@ -128,11 +128,7 @@ void DescribeText(std::ostream& o, const std::filesystem::path& path, const std:
 std::string DescribeLessonFile(const std::filesystem::path& path, const std::string& fileName) {
   ByteFile file;
   OpenInputFile(path, file);
-  std::string sig;
-  if (file.Size() >= 4) {
-    Bytes head = Friendly([&] { return file.Read(4); });
-    sig = SignatureOf(head);
-  }
+  const std::string sig = Friendly([&] { return KindOf(file); });
   // Every reader goes through the file from its start, in order.
   std::ostringstream o;
   auto read = [&](auto reader) { return ReadWhole(reader, file, fileName); };

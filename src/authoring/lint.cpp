@@ -188,14 +188,6 @@ class Linter {
     }
   }
 
-  // The kind signature of an open file ("" without one); the file stands
-  // behind what was read.
-  static std::string KindOf(ByteFile& f) {
-    f.Seek(0);
-    const Bytes head = f.Read(static_cast<size_t>(std::min<int64_t>(f.Size(), 4)));
-    return SignatureOf(head);
-  }
-
   // Runs a reader; its refusal becomes an error finding.
   template <class F>
   bool Check(const std::string& file, size_t line, F&& f) {
