@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -68,6 +69,13 @@ void WriteInPlace(const fs::path& path, const fs::path& target, const Bytes& dat
   if (err != 0) FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
 }
 
+// A FIFO or a device would block or never end: only regular files are read.
+void RequireRegularFile(const fs::path& path, mode_t mode) {
+  if (S_ISDIR(mode)) FailInFile(DisplayName(path), "is a directory, not a file");
+  if (!S_ISREG(mode))
+    FailInFile(DisplayName(path), "is " + FileTypeName(mode) + ", not a regular file; only files are read");
+}
+
 }  // namespace
 
 void OpenInputFile(const fs::path& path, ByteFile& file) {
@@ -76,10 +84,7 @@ void OpenInputFile(const fs::path& path, ByteFile& file) {
     if (errno == ENOENT) FailInFile(DisplayName(path), "no such file");
     FailInFile(DisplayName(path), std::string("cannot be read: ") + std::strerror(errno));
   }
-  // A FIFO or a device would block or never end: only regular files are read.
-  if (S_ISDIR(st.st_mode)) FailInFile(DisplayName(path), "is a directory, not a file");
-  if (!S_ISREG(st.st_mode))
-    FailInFile(DisplayName(path), "is " + FileTypeName(st.st_mode) + ", not a regular file; only files are read");
+  RequireRegularFile(path, st.st_mode);
   try {
     file.Open(path);
   } catch (const RuntimeError& e) {
@@ -89,6 +94,12 @@ void OpenInputFile(const fs::path& path, ByteFile& file) {
     if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
     FailInFile(DisplayName(path), "cannot be read: " + why);
   }
+}
+
+std::string KindOf(ByteFile& file) {
+  file.Seek(0);
+  const Bytes head = file.Read(static_cast<size_t>(std::min<int64_t>(file.Size(), 4)));
+  return SignatureOf(head);
 }
 
 Bytes ReadFileBytes(const fs::path& path) {
@@ -104,10 +115,7 @@ Bytes ReadFileBytes(const fs::path& path) {
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) FailInFile(DisplayName(path), std::string("cannot be read: ") + std::strerror(errno));
-  // A FIFO or a device would block or never end: only regular files are read.
-  if (S_ISDIR(st.st_mode)) FailInFile(DisplayName(path), "is a directory, not a file");
-  if (!S_ISREG(st.st_mode))
-    FailInFile(DisplayName(path), "is " + FileTypeName(st.st_mode) + ", not a regular file; only files are read");
+  RequireRegularFile(path, st.st_mode);
   Bytes data;
   data.reserve(static_cast<size_t>(st.st_size));
   uint8_t buf[65536];

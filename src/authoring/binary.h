@@ -23,12 +23,26 @@ Bytes ReadFileBytes(const std::filesystem::path& path);
 // pipe, unreadable).
 void OpenInputFile(const std::filesystem::path& path, ByteFile& file);
 
+// The kind signature of an open file ("" without one), read from its start;
+// the file stands behind what was read.
+std::string KindOf(ByteFile& file);
+
 // Reads a whole typed file held in memory with one of the files layer's
 // readers; its refusals become AuthoringErrors naming `fileName`.
 template <typename T>
 T ReadWhole(T (*read)(BlockReader&), const Bytes& data, const std::string& fileName) {
   return Friendly([&] {
     BlockReader r(data, fileName);
+    return read(r);
+  });
+}
+// The same for a typed file open on `file`, read from its start through its
+// buffer.
+template <typename T>
+T ReadWhole(T (*read)(BlockReader&), ByteFile& file, const std::string& fileName) {
+  return Friendly([&] {
+    BlockReader r(file, fileName);
+    r.Seek(0);
     return read(r);
   });
 }

@@ -128,22 +128,13 @@ void DescribeText(std::ostream& o, const std::filesystem::path& path, const std:
 std::string DescribeLessonFile(const std::filesystem::path& path, const std::string& fileName) {
   ByteFile file;
   OpenInputFile(path, file);
-  std::string sig;
-  if (file.Size() >= 4) {
-    Bytes head = Friendly([&] { return file.Read(4); });
-    sig = SignatureOf(head);
-  }
+  const std::string sig = Friendly([&] { return KindOf(file); });
   // Every reader goes through the file from its start, in order.
-  BlockReader r(file, fileName);
-  r.Seek(0);
   std::ostringstream o;
-  auto read = [&](auto reader) {
-    return Friendly([&] {
-      r.Seek(0);
-      return reader(r);
-    });
-  };
+  auto read = [&](auto reader) { return ReadWhole(reader, file, fileName); };
   if (sig == "CHP") {
+    BlockReader r(file, fileName);
+    r.Seek(0);
     DescribeCompiled(o, r, fileName);
   } else if (sig == "MNU") {
     o << fileName << ": chapter menu (MNU)\n";

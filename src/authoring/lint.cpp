@@ -188,14 +188,6 @@ class Linter {
     }
   }
 
-  // The kind signature of an open file ("" without one); the file stands
-  // behind what was read.
-  static std::string KindOf(ByteFile& f) {
-    f.Seek(0);
-    const Bytes head = f.Read(static_cast<size_t>(std::min<int64_t>(f.Size(), 4)));
-    return SignatureOf(head);
-  }
-
   // Runs a reader; its refusal becomes an error finding.
   template <class F>
   bool Check(const std::string& file, size_t line, F&& f) {
@@ -587,11 +579,7 @@ class Linter {
     // Reads it from its start with one of the files layer's readers.
     template <typename T>
     T Read(T (*read)(BlockReader&)) {
-      return Friendly([&] {
-        BlockReader r(*file, name);
-        r.Seek(0);
-        return read(r);
-      });
+      return ReadWhole(read, *file, name);
     }
   };
 

@@ -38,12 +38,6 @@ void NoteNonRegular(LessonState& s, std::string_view name) {
   if (std::find(s.notes.begin(), s.notes.end(), note) == s.notes.end()) s.notes.push_back(std::move(note));
 }
 
-std::string Signature(std::string_view letters) {
-  std::string sig(1, '\x03');
-  sig += letters;
-  return sig;
-}
-
 // Finds the chapter named by FileName in the lesson folder and remembers
 // where it is; every open of the chapter goes through here.
 const std::filesystem::path& ResolveChapter(LessonState& s) {
@@ -302,7 +296,7 @@ bool OpenTypedFile(LessonState& s, const std::string& fileName, std::string_view
   }
   s.DataFile.Open(*found);
   auto bytes = s.DataFile.Read(4);  // a file shorter than its signature fails here
-  if (std::string(bytes.begin(), bytes.end()) != Signature(kindLetters)) {
+  if (SignatureOf(bytes) != kindLetters) {
     s.DataFile.Close();
     ReportBadFormat(s);
     s.ChapterDone = true;
