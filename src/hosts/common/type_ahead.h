@@ -1,8 +1,6 @@
 // What the interactive hosts share around their input and their clock: the
-// type-ahead with its bounds and the right-button count (terminal and
-// window), and the deadlines that successive delays keep (window; the
-// terminal host's delays also stand still while its "enlarge" notice holds
-// the lesson).
+// type-ahead with its bounds and the right-button count, and the deadlines
+// that successive delays keep.
 #pragma once
 
 #include <algorithm>
@@ -83,6 +81,9 @@ class DelayClock {
     return deadline_;
   }
   void MakeStale() { stale_ = true; }
+  // Moves the deadline on by `d`: the time the lesson stood still (the
+  // terminal host's "enlarge" notice holds it) does not count.
+  void Shift(Clock::duration d) { deadline_ += d; }
   // The lesson's moment now: the deadline its delays keep, or now.
   Clock::time_point Moment() const {
     const auto now = Clock::now();

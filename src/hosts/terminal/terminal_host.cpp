@@ -40,9 +40,6 @@ constexpr const char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
 // How long the rest of an escape sequence may take before a lone ESC counts
 // as the Esc key.
 constexpr auto kEscapeWait = std::chrono::milliseconds(25);
-// A delay deadline further behind than this (after a wait for a key, a
-// command, a suspension) restarts from now instead of catching up.
-constexpr auto kDeadlineSlack = std::chrono::milliseconds(50);
 
 // --- Signals --------------------------------------------------------------
 // Handlers only write the signal number into a pipe; the console acts on it
@@ -156,8 +153,9 @@ struct TerminalConsole::Impl final : Closable {
   // Time the lesson spent held behind the notice: the lesson's clock stops.
   Clock::duration held{};
 
-  Clock::time_point deadline{};
-  bool deadlineStale = true;
+  // The deadlines the lesson's delays keep; stale after a wait for a key, a
+  // command, a suspension.
+  DelayClock delays;
 
   // Signals seen and not yet acted on.
   int terminateSignal = 0;
@@ -494,7 +492,7 @@ void TerminalConsole::Impl::Suspend() {
 
 void TerminalConsole::Impl::TakeBack() {
   if (!active) return;
-  deadlineStale = true;
+  delays.MakeStale();
   PutBackModes();
 }
 
@@ -549,7 +547,7 @@ void TerminalConsole::Impl::HoldWhileTooSmall(Clock::time_point& until) {
   const auto d = Clock::now() - start;
   held += d;
   if (until != Clock::time_point::max()) until += d;
-  deadline += d;
+  delays.Shift(d);
 }
 
 // --- Input -----------------------------------------------------------------
@@ -700,7 +698,7 @@ InputEvent TerminalConsole::ReadInput() {
   if (m.options.speaker) m.options.speaker->Open();
   while (m.typeAhead.Empty()) {
     m.Pump(Clock::time_point::max(), true);
-    m.deadlineStale = true;
+    m.delays.MakeStale();
   }
   return m.typeAhead.Pop();
 }
@@ -733,11 +731,7 @@ void TerminalConsole::Delay(int ms) {
     m.Pump(Clock::now(), false);
     return;
   }
-  auto now = Clock::now();
-  if (m.deadlineStale || m.deadline + kDeadlineSlack < now) m.deadline = now;
-  m.deadlineStale = false;
-  m.deadline += std::chrono::milliseconds(ms);
-  m.Pump(m.deadline, false);
+  m.Pump(m.delays.Next(ms), false);
 }
 
 int64_t TerminalConsole::NowMs() {
@@ -749,9 +743,7 @@ int64_t TerminalConsole::NowMs() {
 void TerminalConsole::Tone(int hz) {
   Impl& m = *impl_;
   if (!m.active || !m.options.speaker) return;
-  // The lesson's moment: the deadline its delays keep, or now.
-  const auto now = Clock::now();
-  m.options.speaker->Tone(hz, m.deadlineStale || m.deadline + kDeadlineSlack < now ? now : m.deadline);
+  m.options.speaker->Tone(hz, m.delays.Moment());
 }
 
 void TerminalConsole::Bell() {
@@ -778,7 +770,7 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
     return m.terminateSignal != 0;
   };
   RunHostCommand(commandLine, workDir, output, stop);
-  m.deadlineStale = true;
+  m.delays.MakeStale();
   // The command may have found the terminal and changed it.
   m.PutBackModes();
   m.Pump(Clock::now(), false);
