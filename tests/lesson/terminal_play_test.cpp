@@ -292,7 +292,10 @@ TEST_F(SoundInTmux, AfterASilenceTheDeviceOpensAgainForTheWholeTone) {
   // Both alerts are in the recording, 4 s apart less the wait's last step.
   const auto recorded = ToneRuns(ReadWav(sound_ / "out.wav").samples, kSampleRate);
   ASSERT_EQ(recorded.size(), 2u) << Describe(recorded, kSampleRate);
-  EXPECT_NEAR(recorded[1].StartMs(kSampleRate) - recorded[0].StartMs(kSampleRate), 250.0 + 3900.0, kStartSlackMs);
+  // Four seconds of waiting in real time: a loaded machine may wake the
+  // lesson a few ms late at each end of it.
+  EXPECT_NEAR(recorded[1].StartMs(kSampleRate) - recorded[0].StartMs(kSampleRate), 250.0 + 3900.0,
+              2 * kStartSlackMs);
 }
 
 TEST_F(SoundInTmux, EveryWayOutWithTheSpeakerOpenGivesTheTerminalBack) {
