@@ -13,7 +13,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "support/headless_run.h"
 #include "support/run_program.h"
 #include "toolkit/toolkit.h"

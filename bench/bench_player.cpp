@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "files/line_codec.h"
 #include "files/menu_file.h"
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "support/chapter_writer.h"
 #include "support/headless_run.h"
 #include "support/measured_run.h"

@@ -15,7 +15,7 @@
 #include "files/lesson_file.h"
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "toolkit/toolkit.h"
 
 namespace quill::fuzz {

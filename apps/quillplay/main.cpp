@@ -27,7 +27,7 @@
 #include "hosts/window/cell_font.h"
 #include "hosts/window/window_host.h"
 #include "lesson/lesson.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "toolkit/text.h"
 #include "toolkit/toolkit.h"
 

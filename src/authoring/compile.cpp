@@ -7,7 +7,7 @@
 
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
-#include "files/chapter.h"
+#include "files/script_language.h"
 #include "files/menu_file.h"
 #include "files/quiz_file.h"
 #include "files/lesson_file.h"

@@ -6,7 +6,7 @@
 
 #include "authoring/chapter.h"
 #include "authoring/errors.h"
-#include "files/chapter.h"
+#include "files/script_language.h"
 #include "files/line_codec.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"

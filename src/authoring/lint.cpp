@@ -19,10 +19,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "files/paths.h"
-#include "lesson/state.h"
-#include "pause/help.h"
-#include "present/text.h"
-#include "present/timing.h"
+#include "files/script_language.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
 

@@ -1,7 +1,7 @@
 // Start-up, the lesson's course and the chapter line loop.
 #include "lesson/lesson.h"
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "menus/menus.h"
 #include "present/text.h"
 
@@ -51,6 +51,15 @@ void RunLesson(LessonState& s) {
   s.MenuLoaded = false;
   RunChapter(s);
   if (s.MenuLoaded) RunChapterMenu(s);
+}
+
+void RunChapterMenu(LessonState& s) {
+  DrawMenuPage(s);
+  s.MenuChoice = 1;
+  while (ChooseChapter(s)) {
+    RunChapter(s);
+    DrawMenuPage(s);
+  }
 }
 
 void RunChapter(LessonState& s) {

@@ -2,7 +2,7 @@
 // the dispatch of each script line, and the closing screen.
 #pragma once
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 
@@ -18,6 +18,8 @@ void InitPlayer(LessonState& s);
 void StartLesson(LessonState& s);
 void RunLesson(LessonState& s);
 void RunChapter(LessonState& s);
+// The menu loop: runs the chosen chapters until the reader picks "QUIT".
+void RunChapterMenu(LessonState& s);
 void DispatchLine(LessonState& s);
 void DispatchCommand(LessonState& s);
 void ShowClosingScreen(LessonState& s);

@@ -1,8 +1,7 @@
 #include "menus/menus.h"
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "files/menu_file.h"
-#include "lesson/lesson.h"
 #include "present/text.h"
 #include "present/timing.h"
 #include "toolkit/text.h"
@@ -21,14 +20,14 @@ bool RefuseSecondMenu(LessonState& s) {
   return true;
 }
 
+}  // namespace
+
 void DrawMenuPage(LessonState& s) {
   SetColours(s, s.TextColour, s.MenuPageBg);
   s.tk.ClearScreen();
   s.CurrentLine = std::to_string(s.MenuTitleFg) + "," + std::to_string(s.MenuTitleBg) + "," + s.MenuTitle;
   ShowTitleBar(s);
 }
-
-}  // namespace
 
 void MenuCommand(LessonState& s) {
   if (s.CompiledChapter)
@@ -93,19 +92,14 @@ bool LoadMenu(LessonState& s) {
   return true;
 }
 
-void RunChapterMenu(LessonState& s) {
-  DrawMenuPage(s);
-  s.MenuChoice = 1;
-  for (;;) {
-    int choice = s.MenuChoice;
-    int exitCode = 0;
-    ShowMenu(s.tk, s.ChapterMenu, false, choice, exitCode);
-    s.MenuChoice = static_cast<int16_t>(choice);
-    if (s.MenuChoice > s.MenuItemCount) return;
-    s.FileName = s.ChapterNames[static_cast<size_t>(s.MenuChoice)];
-    RunChapter(s);
-    DrawMenuPage(s);
-  }
+bool ChooseChapter(LessonState& s) {
+  int choice = s.MenuChoice;
+  int exitCode = 0;
+  ShowMenu(s.tk, s.ChapterMenu, false, choice, exitCode);
+  s.MenuChoice = static_cast<int16_t>(choice);
+  if (s.MenuChoice > s.MenuItemCount) return false;
+  s.FileName = s.ChapterNames[static_cast<size_t>(s.MenuChoice)];
+  return true;
 }
 
 }  // namespace quill

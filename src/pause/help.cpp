@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "files/block.h"
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "files/topic_file.h"
 #include "present/timing.h"
 #include "toolkit/widgets.h"
@@ -15,7 +15,6 @@ namespace quill {
 
 namespace {
 
-constexpr size_t kMaxTopicFileName = 12;
 constexpr int kHelpSlot = 10;
 constexpr int kNotDefinedWaitMs = 20000;
 constexpr int kTopicFrameStyle = 2;  // double line, no shadow
@@ -38,13 +37,6 @@ TopicWindow LayOutTopicWindow(int height, int width) {
   w.y2 = w.y1 + height + 2;
   w.x2 = w.x1 + width + 3;
   return w;
-}
-
-std::string TopicFileName(std::string_view baseName, int kind) {
-  std::string name(baseName);
-  name += kind == 1 ? ".hlp" : ".hyp";
-  if (name.size() > kMaxTopicFileName) name.resize(kMaxTopicFileName);
-  return name;
 }
 
 void OpenTopicFile(LessonState& s, int kind) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 
@@ -29,11 +29,6 @@ struct TopicWindow {
   int x1, y1, x2, y2;
 };
 TopicWindow LayOutTopicWindow(int height, int width);
-
-// The file of the help (kind 1) or hypertext (kind 2) topics of a lesson
-// whose base name is `baseName`: the base name and ".hlp" or ".hyp", cut to
-// 12 characters (a longer name then normally names no file).
-std::string TopicFileName(std::string_view baseName, int kind);
 
 // Kind 1 opens the help list, kind 2 looks SelectedWord up in the hypertext
 // file; any other kind does nothing. A missing file or one of the wrong kind

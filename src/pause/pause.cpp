@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "pause/help.h"
 #include "toolkit/widgets.h"
 

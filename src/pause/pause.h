@@ -1,7 +1,7 @@
 // The "#W" end-of-page pause with its button bar.
 #pragma once
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 

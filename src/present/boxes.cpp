@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "present/rect_clip.h"
 #include "present/text.h"
 #include "present/timing.h"

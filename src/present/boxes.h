@@ -2,7 +2,7 @@
 // following script lines.
 #pragma once
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 // "#E" erasing and "#S" shifting, saved screens, copies and moves.
 #pragma once
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "lesson/state.h"
+#include "state/state.h"
 #include "present/text.h"
 #include "toolkit/screen.h"
 

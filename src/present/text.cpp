@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint8_t kBarChar = '|';
 constexpr uint8_t kCodeChar = '~';
-constexpr size_t kMaxNumberText = 20;
 constexpr size_t kMaxHyperwordLength = 30;
 
 // Writes `text` at the cursor in the cursor writing colours, as one
@@ -125,10 +124,6 @@ std::string_view TextBeforeComma(const std::string& line, size_t& cut) {
 }
 
 }  // namespace
-
-uint8_t NumberByte(std::string_view text) {
-  return static_cast<uint8_t>(ParseInt(text.substr(0, kMaxNumberText)) & 0xFF);
-}
 
 void SetColours(LessonState& s, uint8_t fg, uint8_t bg) {
   s.TextColour = fg;

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 
@@ -21,9 +21,5 @@ void CentreLine(LessonState& s, uint8_t width);
 void ShowTitleBar(LessonState& s);  // "#T"
 void PlaceCursor(LessonState& s);   // "#C"
 void PlaceRow(LessonState& s);      // "#R"
-
-// Converts text as the argument readers do (at most 20 characters, decimal
-// with optional blanks and sign, anything else 0) and keeps the low byte.
-uint8_t NumberByte(std::string_view text);
 
 }  // namespace quill

@@ -14,7 +14,6 @@ namespace quill {
 namespace {
 
 constexpr int kWaitStepMs = 100;
-constexpr std::size_t kCommandPartMax = 40;
 
 void PlayTone(Toolkit& tk, int hz, int ms) {
   tk.Sound(hz);
@@ -166,15 +165,6 @@ void SoundCommand(LessonState& s) {
     case 'B': s.tk.MessageWrite("\a"); break;
     default: break;
   }
-}
-
-std::string HostCommandLine(std::string_view arguments) {
-  const std::size_t comma = arguments.find(',');
-  std::string_view program = arguments.substr(0, comma);
-  std::string_view parameters =
-      comma == std::string_view::npos ? std::string_view() : arguments.substr(comma + 1);
-  return std::string(program.substr(0, kCommandPartMax)) + " " +
-         std::string(parameters.substr(0, kCommandPartMax));
 }
 
 void DosCommand(LessonState& s) {

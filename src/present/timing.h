@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 
@@ -20,9 +20,6 @@ bool RightButtonPressed(LessonState& s);
 void DelayCommand(LessonState& s);  // "#D"
 void SoundCommand(LessonState& s);  // "#N"
 void DosCommand(LessonState& s);    // "#U"
-// The command line "#U" builds from its arguments ("program[,parameters]"):
-// program, a blank, parameters, each part cut to 40 characters.
-std::string HostCommandLine(std::string_view arguments);
 void RunDosCommand(LessonState& s, const std::string& commandLine);
 
 }  // namespace quill

@@ -4,7 +4,7 @@
 // of its question table.
 #include <algorithm>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "present/text.h"
 #include "quiz/quiz.h"
 

@@ -2,7 +2,7 @@
 #include "quiz/quiz.h"
 
 #include "files/block.h"
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "files/quiz_file.h"
 #include "toolkit/text.h"
 

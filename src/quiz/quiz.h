@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/block.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "present/rect_clip.h"  // TakeLetter
 
 namespace quill {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 

@@ -2,7 +2,7 @@
 // or in a pop-up window that closes again (B).
 #include <algorithm>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "present/text.h"
 #include "present/timing.h"
 #include "quiz/quiz.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "files/screen_library.h"
 #include "present/timing.h"
 #include "toolkit/text.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 

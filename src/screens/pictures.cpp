@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "present/rect_clip.h"
 #include "present/text.h"
 #include "screens/drawings.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
 

@@ -10,7 +10,7 @@
 #include "authoring/chapter.h"
 #include "authoring/decompile.h"
 #include "authoring/errors.h"
-#include "files/chapter.h"
+#include "files/script_language.h"
 #include "files/line_codec.h"
 #include "support/headless_run.h"
 #include "support/chapter_writer.h"

@@ -15,7 +15,7 @@
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
 #include "lesson/lesson_support.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "support/chapter_writer.h"
 #include "toolkit/toolkit.h"
 

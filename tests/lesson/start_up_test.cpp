@@ -6,7 +6,7 @@
 
 #include "lesson/lesson.h"
 #include "lesson/lesson_support.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "support/fake_console.h"
 #include "toolkit/toolkit.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lesson/state.h"
+#include "state/state.h"
 #include "present/text.h"
 #include "support/lesson_fixture.h"
 #include "toolkit/toolkit.h"

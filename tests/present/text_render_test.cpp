@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lesson/state.h"
+#include "state/state.h"
 #include "present/text.h"
 #include "support/lesson_fixture.h"
 #include "toolkit/toolkit.h"

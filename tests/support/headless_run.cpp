@@ -10,7 +10,7 @@
 #include "hosts/headless/headless_host.h"
 #include "toolkit/cp437.h"
 #include "lesson/lesson.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "toolkit/toolkit.h"
 
 namespace quill::test {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lesson/state.h"
+#include "state/state.h"
 #include "toolkit/screen.h"
 
 namespace quill::test {

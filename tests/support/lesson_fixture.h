@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "lesson/state.h"
+#include "state/state.h"
 #include "present/text.h"
 #include "support/fake_console.h"
 #include "toolkit/toolkit.h"

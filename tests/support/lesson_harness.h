@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "files/chapter.h"
+#include "state/chapter.h"
 #include "lesson/lesson.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "present/text.h"
 #include "support/chapter_writer.h"
 #include "support/fake_console.h"

@@ -1,4 +1,4 @@
-#include "files/chapter.h"
+#include "state/chapter.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include "files/byte_scan.h"
 #include "files/line_codec.h"
 #include "files/paths.h"
+#include "files/script_language.h"
 
 namespace quill {
 
@@ -141,18 +142,6 @@ void CheckChapterKind(LessonState& s) {
       break;
     case ChapterForm::Text: break;
   }
-}
-
-ChapterForm ChapterFormOf(std::span<const uint8_t> firstBytes) {
-  if (firstBytes.size() < 4 || firstBytes[0] != 3) return ChapterForm::Text;
-  const std::string_view sig(reinterpret_cast<const char*>(firstBytes.data()) + 1, 3);
-  if (sig == kind::Chapter) return ChapterForm::Compiled;
-  for (std::string_view other : {kind::Help, kind::Hyper, std::string_view("PRE"),
-                                 std::string_view("PST"), kind::Test, kind::Quiz,
-                                 kind::Screens, kind::Menu}) {
-    if (sig == other) return ChapterForm::OtherKind;
-  }
-  return ChapterForm::Text;
 }
 
 void OpenChapter(LessonState& s) {

@@ -9,16 +9,9 @@
 #include <string_view>
 
 #include "files/block.h"
-#include "lesson/state.h"
+#include "state/state.h"
 
 namespace quill {
-
-// How the player takes a chapter file by its first four bytes: compiled (the
-// "CHP" signature), refused as a file of another kind, or (anything else,
-// a file shorter than four bytes included) a text chapter. The toolchain
-// decides by the same rule.
-enum class ChapterForm { Text, Compiled, OtherKind };
-ChapterForm ChapterFormOf(std::span<const uint8_t> firstBytes);
 
 void LocateChapter(LessonState& s);
 void CheckChapterKind(LessonState& s);

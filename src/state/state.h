@@ -11,12 +11,11 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "files/page_marks.h"
+#include "files/script_language.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
 namespace quill {
-
-inline constexpr const char* LessonBaseName = "$yk";
 
 struct ColourPair {
   uint8_t fg = 7;

@@ -1,6 +1,6 @@
 // Chapters: finding them, telling the forms apart, reading lines in both
 // forms, going back a page, and the two file error messages.
-#include "files/chapter.h"
+#include "state/chapter.h"
 
 #include <gtest/gtest.h>
 
