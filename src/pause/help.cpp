@@ -142,6 +142,7 @@ void ShowTopic(LessonState& s, int32_t position, const TopicIndex& index) {
   for (const std::string& line : topic.lines) tk.MessageWriteLine(line);
 
   for (;;) {
+    tk.Waiting(WaitInfo{WaitKind::Hint, {}, -1});
     const InputEvent in = tk.WaitInput();
     if (in.Is(key::Esc) || in.Is(key::Enter) || in.Is(key::LeftButton) || in.Is(key::RightButton))
       break;

@@ -4,9 +4,11 @@
 // hyperwords open a topic and bring the bar back.
 #include "pause/pause.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "state/chapter.h"
 #include "pause/help.h"
@@ -136,12 +138,36 @@ void MoveHighlight(LessonState& s, ButtonBar& bar) {
   DrawStop(s, bar, bar.current, true);
 }
 
+// The stops in screen order (the page's hyperwords above the bar, then the
+// bar's buttons), as the host is told of them.
+std::vector<int> StopsInScreenOrder(const ButtonBar& bar) {
+  std::vector<int> order;
+  for (int i = 1; i <= bar.count; ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const BarButton& x = bar.buttons[a];
+    const BarButton& y = bar.buttons[b];
+    return x.row != y.row ? x.row < y.row : x.col < y.col;
+  });
+  return order;
+}
+
+std::string Trimmed(const std::string& caption) {
+  const size_t first = caption.find_first_not_of(' ');
+  if (first == std::string::npos) return caption;
+  return caption.substr(first, caption.find_last_not_of(' ') - first + 1);
+}
+
 void ChooseButton(LessonState& s, ButtonBar& bar) {
   for (int i = 1; i <= bar.count; ++i) DrawStop(s, bar, i, false);
   DrawStop(s, bar, bar.current, true);
+  const std::vector<int> order = StopsInScreenOrder(bar);
+  WaitInfo wait{WaitKind::PauseBar, {}, -1};
+  for (int i : order) wait.choices.push_back(Trimmed(bar.buttons[i].caption));
   for (;;) {
     // Only keys pressed while the bar is up count.
     s.tk.ClearTypeAhead();
+    wait.lit = static_cast<int>(std::find(order.begin(), order.end(), bar.current) - order.begin());
+    s.tk.Waiting(wait);
     const InputEvent in = s.tk.WaitInput();
     bar.lastKey = in.code;
     // Esc, the right button, a typed é or ╚ and every other key do nothing.

@@ -115,6 +115,7 @@ bool RightButtonPressed(LessonState& s) {
 void TimedWait(LessonState& s, int32_t ms) {
   Toolkit& tk = s.tk;
   tk.ResetMouse();
+  tk.Waiting(WaitInfo{WaitKind::Key, {}, -1});
   int32_t counter = 1;
   while (counter < ms / kWaitStepMs) {
     tk.Delay(kWaitStepMs);
@@ -209,6 +210,7 @@ Consent AskToRun(LessonState& s, const std::string& commandLine) {
   tk.HideCursor();
 
   tk.ClearTypeAhead();
+  tk.Waiting(WaitInfo{WaitKind::Key, {"Y  run it", "N  skip it", "A  run it and every later one"}, -1});
   Consent answer = Consent::Skip;
   for (bool answered = false; !answered;) {
     answered = true;

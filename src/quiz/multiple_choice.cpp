@@ -92,6 +92,7 @@ void HintWindow(LessonState& s, int count, int width, const std::vector<std::str
   tk.ClearScreen();
   for (int i = 0; i < count && i < static_cast<int>(lines.size()); ++i) tk.MessageWriteLine(lines[i]);
   for (;;) {
+    tk.Waiting(WaitInfo{WaitKind::Hint, {}, -1});
     const InputEvent in = tk.WaitInput();
     if (in.Is(key::Enter) || in.Is(key::Esc) || in.Is(key::RightButton) || in.Is(key::MouseRight))
       break;

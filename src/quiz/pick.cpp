@@ -18,8 +18,20 @@ int PickMarker(LessonState& s, const MarkerList& markers, int fg, int bg, int st
   };
   for (int i = 1; i <= count; ++i) show(i, fg, bg);
   show(current, kPickFg, kPickBg);
+  // The markers in screen order, row by row, for the host.
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const Marker& x = markers[static_cast<size_t>(a)];
+    const Marker& y = markers[static_cast<size_t>(b)];
+    return x.row != y.row ? x.row < y.row : x.col < y.col;
+  });
+  WaitInfo wait{WaitKind::Marker, {}, -1};
+  for (int i : order) wait.choices.push_back(markers[static_cast<size_t>(i)].label);
   for (;;) {
     tk.ClearTypeAhead();
+    wait.lit = static_cast<int>(std::find(order.begin(), order.end(), current - 1) - order.begin());
+    tk.Waiting(wait);
     // The mouse codes count only from the mouse and the arrows only as
     // extended keys, so a typed é (130) or ╚ (200) moves nothing.
     const StopStep step = StopStepOf(tk.WaitInput());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/screen.h"
 
@@ -56,6 +57,23 @@ struct InputEvent {
   // the mouse, key::Up from the keyboard's extended keys, key::Enter typed).
   bool Is(uint8_t k) const { return code == k && IsNamed(); }
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
+// What the lesson waits for when it next reads input: a choice of the
+// reader's, with what is shown to choose from.
+enum class WaitKind : uint8_t {
+  Key,       // any key goes on (a timed wait, the closing screen, a question box)
+  PauseBar,  // the buttons of the pause bar and the page's hyperwords
+  Menu,      // the chapter menu
+  List,      // the list widget (help topics)
+  Marker,    // a quiz's or test's markers
+  Hint,      // a window of text to read and close (a hint, a help or hypertext topic)
+  Line,      // line input (a typed answer)
+};
+struct WaitInfo {
+  WaitKind kind = WaitKind::Key;
+  std::vector<std::string> choices;  // what can be chosen, as shown, in screen order (code page 437 bytes)
+  int lit = -1;                      // the index of the lit choice, -1 for none
 };
 
 // Receives the output of a host command, a chunk at a time, as raw bytes.
@@ -113,6 +131,12 @@ class Console {
   // A host command the lesson did not run (the reader said no, or commands
   // are off for this run). Nothing is run; a host may record it.
   virtual void CommandSkipped(const std::string& commandLine) { (void)commandLine; }
+
+  // Called just before the lesson waits for such a choice (once per wait,
+  // and again when the lit choice moves), with the screen already
+  // presented. Hosts may report it (transcript), let a key script wait for
+  // it (`choose`), or ignore it.
+  virtual void Waiting(const WaitInfo& info) { (void)info; }
 };
 
 }  // namespace quill

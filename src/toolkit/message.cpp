@@ -130,7 +130,9 @@ std::string Toolkit::ReadLineInput(int maxLength) {
   // Writing nothing brings a cursor that stands outside the window inside
   // it, so the positions recorded below are where the echo really goes.
   MessageWrite(std::string_view{});
+  const WaitInfo wait{WaitKind::Line, {}, -1};
   for (;;) {
+    Waiting(wait);
     const InputEvent in = WaitInput();
     if (!in.IsCharacter()) continue;  // extended keys and the mouse type nothing
     const uint8_t k = in.code;

@@ -58,6 +58,11 @@ InputEvent Toolkit::WaitInput() {
   return console_.ReadInput();
 }
 
+void Toolkit::Waiting(const WaitInfo& info) {
+  Flush();
+  console_.Waiting(info);
+}
+
 bool Toolkit::KeyPressed() {
   Flush();
   return console_.KeyWaiting();

@@ -190,6 +190,9 @@ class Toolkit {
   // extended key or mouse).
   InputEvent WaitInput();
   bool KeyPressed();
+  // Tells the host what the next input is waited for (the screen is shown
+  // first); see Console::Waiting.
+  void Waiting(const WaitInfo& info);
   void ClearTypeAhead();
   void ResetMouse();
   // Right-button presses since the last ResetMouse.

@@ -252,7 +252,10 @@ void ShowMenu(Toolkit& tk, const MenuRecord& coloured, bool closeAfter, int& cho
   for (int i = 0; i < count; ++i) DrawMenuItem(tk, menu, l, items, i, i == cur);
 
   exitCode = 0;
+  WaitInfo wait{WaitKind::Menu, items, cur};
   for (;;) {
+    wait.lit = cur;
+    tk.Waiting(wait);
     const InputEvent in = tk.WaitInput();
     const int before = cur;
     if (in.Is(key::Enter) || in.Is(key::LeftButton)) break;
@@ -342,8 +345,11 @@ ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items, int it
   };
 
   const bool allFit = count <= l.rows;
+  WaitInfo wait{WaitKind::List, shown, count == 0 ? -1 : 0};
   for (;;) {
     draw();
+    if (count > 0) wait.lit = cur;
+    tk.Waiting(wait);
     const InputEvent in = tk.WaitInput();
     if (!in.IsNamed()) continue;  // a typed é or ╚ is neither the mouse nor a key here
     const uint8_t k = in.code;
