@@ -8,13 +8,14 @@
 #include <string>
 
 #include "authoring/binary.h"
+#include "authoring/build.h"
 #include "authoring/chapter.h"
 #include "authoring/decompile.h"
 #include "authoring/errors.h"
 #include "authoring/info.h"
 #include "authoring/lint.h"
+#include "authoring/starter.h"
 #include "authoring/yaml_source.h"
-#include "toolkit/text.h"
 
 namespace fs = std::filesystem;
 constexpr const char* kVersion = "0.1.0";
@@ -33,14 +34,14 @@ fs::path WithExtension(const fs::path& p, const std::string& ext) {
   return out;
 }
 
-int Compile(const fs::path& in, fs::path out, bool utf8) {
+int Compile(const fs::path& in, fs::path out, bool utf8, bool force) {
   if (out.empty()) out = WithExtension(in, ".bin");
   Bytes src = ReadFileBytes(in);
   fs::path dir = in.parent_path().empty() ? fs::path(".") : in.parent_path();
   CompileResult r = CompileChapter(src, DisplayName(in), dir, {utf8});
   std::vector<fs::path> inputs{in};
   inputs.insert(inputs.end(), r.blockFiles.begin(), r.blockFiles.end());
-  WriteOutputFile(out, r.bytes, inputs);
+  WriteOutputFile(out, r.bytes, inputs, force);
   if (r.appendedEnd)
     std::cerr << DisplayName(in) << ": note: the chapter does not end with \"#X\"; the compiled form ends with one\n";
   return 0;
@@ -68,34 +69,36 @@ int Unpack(const fs::path& in, fs::path out, bool force) {
   return 0;
 }
 
-int Build(const fs::path& in, fs::path out) {
-  Bytes src = ReadFileBytes(in);
-  fs::path dir = in.parent_path();
-  std::vector<fs::path> inputs{in};
-  SideFileLoader load = [&](const std::string& name, size_t line) {
-    fs::path p = dir / name;
-    inputs.push_back(p);
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec))
-      FailAtLine(DisplayName(in), line, "the image " + DisplayName(p) + " is missing");
-    return ReadFileBytes(p);
-  };
-  BuildResult r = BuildFromYaml(std::string(src.begin(), src.end()), DisplayName(in), load);
-  if (out.empty()) {
-    std::string name = in.filename().string();
-    for (const char* suffix : {".yaml", ".yml"}) {
-      std::string s(suffix);
-      if (name.size() > s.size() && quill::ToLowerText(name.substr(name.size() - s.size())) == s) {
-        name.resize(name.size() - s.size());
-        break;
-      }
+// Builds one source, or every file of a lesson folder from its source; with
+// `check` writes nothing and names the files that are stale (status 1).
+int Build(const fs::path& in, const fs::path& out, bool force, bool check) {
+  std::error_code ec;
+  const bool folder = fs::is_directory(in, ec);
+  if (folder && !out.empty()) FailInFile(DisplayName(in), "is a lesson folder: its files keep their own names (no -o)");
+  std::vector<BuildItem> items = folder ? PlanLessonBuild(in) : std::vector<BuildItem>{BuildSource(in, out)};
+  if (check) {
+    int stale = 0;
+    for (const auto& item : items) {
+      if (item.upToDate) continue;
+      std::cout << DisplayName(item.output) << ": stale (build it from " << DisplayName(item.source) << ")\n";
+      ++stale;
     }
-    fs::path stem(name);
-    if (quill::ToLowerText(stem.extension().string()) != quill::ToLowerText(r.kindExtension))
-      name += r.kindExtension;
-    out = dir / name;
+    return stale == 0 ? 0 : kRefused;
   }
-  WriteOutputFile(out, r.bytes, inputs);
+  // Every output is checked before any is written.
+  for (const auto& item : items) {
+    RefuseInputAsOutput(item.output, item.inputs);
+    CheckOutputPath(item.output, force);
+  }
+  int written = 0;
+  for (const auto& item : items) {
+    // In a folder a file that is up to date is left as it is.
+    if (folder && item.upToDate) continue;
+    WriteOutputFile(item.output, item.bytes, item.inputs, force);
+    std::cout << BuiltLine(item) << "\n";
+    ++written;
+  }
+  if (folder && written == 0) std::cout << DisplayName(in) << ": every file is up to date\n";
   return 0;
 }
 
@@ -109,6 +112,13 @@ int Lint(const fs::path& dir) {
     errors = errors || f.error;
   }
   return errors ? 1 : 0;
+}
+
+int New(const fs::path& dir) {
+  const auto written = WriteStarterLesson(dir);
+  std::cout << "wrote a new lesson of " << written.size() << " files in " << DisplayName(dir)
+            << "; play it with: quillplay " << DisplayName(dir) << "\n";
+  return 0;
 }
 
 int Info(const fs::path& in) {
@@ -128,21 +138,28 @@ int Run(int argc, char** argv) {
   compile->add_option("CHAPTER", in, "the text chapter")->required();
   compile->add_option("-o,--output", out, "the compiled chapter (default: the same name with .bin)");
   compile->add_flag("--utf8", utf8, "the source is UTF-8, not code page 437");
+  compile->add_flag("--force", force, "replace an output that is a symbolic link (the link itself)");
 
   auto* decompile = app.add_subcommand("decompile", "Turn a compiled chapter back into a text chapter and its block files");
   decompile->add_option("CHAPTER", in, "the compiled chapter")->required();
   decompile->add_option("-o,--output", out, "the text chapter (default: the same name with .chp)");
   decompile->add_flag("--utf8", utf8, "write the text chapter in UTF-8, not code page 437");
-  decompile->add_flag("--force", force, "replace existing files that differ");
+  decompile->add_flag("--force", force, "replace existing files that differ, and links (the links themselves)");
 
   auto* unpack = app.add_subcommand("unpack", "Write a menu, quiz, test, help, hypertext or screen file as a YAML source");
   unpack->add_option("FILE", in, "the lesson file")->required();
   unpack->add_option("-o,--output", out, "the source (default: FILE.yaml); screen images go beside it");
-  unpack->add_flag("--force", force, "replace existing files that differ");
+  unpack->add_flag("--force", force, "replace existing files that differ, and links (the links themselves)");
 
-  auto* build = app.add_subcommand("build", "Build a menu, quiz, test, help, hypertext or screen file from its YAML source");
-  build->add_option("SOURCE", in, "the YAML source")->required();
-  build->add_option("-o,--output", out, "the lesson file (default: the source's name without .yaml, with the kind's extension)");
+  bool check = false;
+  auto* build = app.add_subcommand(
+      "build", "Build a menu, quiz, test, help, hypertext or screen file from its YAML source, or every file of a lesson folder");
+  build->add_option("SOURCE", in, "the YAML source, or a lesson folder")->required();
+  build->add_option("-o,--output", out,
+                    "the lesson file (default: the name the player reads: $yk.hlp, $yk.hyp, SCREENS.SCR; for a menu, "
+                    "quiz or test the source's name without .yaml, with the kind's extension)");
+  build->add_flag("--check", check, "write nothing; name each file that is stale (status 1 if any)");
+  build->add_flag("--force", force, "replace an output that is a symbolic link (the link itself)");
 
   std::string dir = ".";
   auto* lint = app.add_subcommand("lint", "Check a whole lesson from its first chapter on");
@@ -150,6 +167,10 @@ int Run(int argc, char** argv) {
 
   auto* info = app.add_subcommand("info", "Show the kind and a summary of any lesson file");
   info->add_option("FILE", in, "the lesson file")->required();
+
+  std::string newDir;
+  auto* create = app.add_subcommand("new", "Write a small starter lesson, with the sources of all its files, into a new folder");
+  create->add_option("DIR", newDir, "the folder to make (new, or empty)")->required();
 
   // A first word that names no subcommand is named as such (the parser would
   // only say that a subcommand is required).
@@ -175,12 +196,13 @@ int Run(int argc, char** argv) {
   }
 
   try {
-    if (*compile) return Compile(in, out, utf8);
+    if (*compile) return Compile(in, out, utf8, force);
     if (*decompile) return Decompile(in, out, utf8, force);
     if (*unpack) return Unpack(in, out, force);
-    if (*build) return Build(in, out);
+    if (*build) return Build(in, out, force, check);
     if (*lint) return Lint(dir);
     if (*info) return Info(in);
+    if (*create) return New(newDir);
   } catch (const AuthoringError& e) {
     std::cerr << "quillmark: " << e.what() << "\n";
     return kRefused;

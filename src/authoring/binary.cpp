@@ -21,11 +21,11 @@ std::string DisplayName(const fs::path& path) { return path.string(); }
 
 namespace {
 
-// Writes all of `data` to `fd`; the errno of a failure, or 0.
-int WriteAll(int fd, const Bytes& data) {
+// Writes `size` bytes at `data` to `fd`; the errno of a failure, or 0.
+int WriteAll(int fd, const uint8_t* data, size_t size) {
   size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -33,6 +33,45 @@ int WriteAll(int fd, const Bytes& data) {
     done += static_cast<size_t>(n);
   }
   return 0;
+}
+
+// The bytes a producer makes, gathered in a fixed buffer and written to a
+// file descriptor as it fills; the first failure is kept and ends the
+// writing.
+class FdSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) { buf_.reserve(kSize); }
+  void Put(const uint8_t* data, size_t size) {
+    if (err_ != 0) return;
+    if (buf_.size() + size > kSize) Flush();
+    if (size >= kSize) {
+      err_ = WriteAll(fd_, data, size);
+      return;
+    }
+    buf_.insert(buf_.end(), data, data + size);
+  }
+  // Writes what is left; the errno of the first failure, or 0.
+  int Finish() {
+    Flush();
+    return err_;
+  }
+
+ private:
+  static constexpr size_t kSize = 1 << 16;
+  void Flush() {
+    if (err_ == 0 && !buf_.empty()) err_ = WriteAll(fd_, buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  int fd_;
+  int err_ = 0;
+  Bytes buf_;
+};
+
+// Runs `produce` into `fd`; the errno of a write failure, or 0.
+int Produce(int fd, const OutputProducer& produce) {
+  FdSink sink(fd);
+  produce([&](const uint8_t* data, size_t size) { sink.Put(data, size); });
+  return sink.Finish();
 }
 
 // Holds the signals that end the program (Ctrl-C, a kill) while a named
@@ -60,11 +99,24 @@ std::string TemporaryName(const fs::path& dir, const fs::path& target, unsigned 
 }
 
 // An output that is a terminal, a pipe or a character device is written
-// into, never replaced.
-void WriteInPlace(const fs::path& path, const fs::path& target, const Bytes& data) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+// into, never replaced. It is opened without creating or truncating
+// anything, and what was opened is checked again, so a link swapped for one
+// to a regular file in between is refused with that file untouched.
+void WriteInPlace(const fs::path& path, const OutputProducer& produce) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) FailInFile(DisplayName(path), std::string("cannot be opened: ") + std::strerror(errno));
-  int err = WriteAll(fd, data);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    ::close(fd);
+    FailInFile(DisplayName(path), "changed while it was opened; nothing was written");
+  }
+  int err = 0;
+  try {
+    err = Produce(fd, produce);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0) FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
 }
@@ -137,34 +189,61 @@ void RefuseInputAsOutput(const fs::path& output, const std::vector<fs::path>& in
     if (SameFile(output, in)) FailInFile(DisplayName(output), "refusing to write over an input file");
 }
 
-void WriteOutputFile(const fs::path& path, std::string_view text, const std::vector<fs::path>& inputs) {
-  WriteOutputFile(path, Bytes(text.begin(), text.end()), inputs);
+void WriteOutputFile(const fs::path& path, std::string_view text, const std::vector<fs::path>& inputs,
+                     bool force) {
+  WriteOutputFile(path, Bytes(text.begin(), text.end()), inputs, force);
 }
 
-void WriteOutputFile(const fs::path& path, const Bytes& data, const std::vector<fs::path>& inputs) {
+void WriteOutputFile(const fs::path& path, const Bytes& data, const std::vector<fs::path>& inputs, bool force) {
+  WriteOutputStream(
+      path, [&](const ByteConsumer& put) { put(data.data(), data.size()); }, inputs, force);
+}
+
+OutputKind CheckOutputPath(const fs::path& path, bool force) {
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) != 0) {
+    if (errno == ENOENT) return OutputKind::New;
+    FailInFile(DisplayName(path), std::string("cannot be looked at: ") + std::strerror(errno));
+  }
+  if (S_ISLNK(lst.st_mode)) {
+    // A link to a terminal, a pipe or a device (/dev/stdout, /dev/null) is
+    // written into; any other link is never written through.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return OutputKind::InPlace;
+    if (!force)
+      FailInFile(DisplayName(path),
+                 "is a symbolic link; it is never written through (--force replaces the link itself)");
+    return OutputKind::Link;
+  }
+  if (S_ISDIR(lst.st_mode)) FailInFile(DisplayName(path), "is a directory");
+  if (S_ISCHR(lst.st_mode) || S_ISFIFO(lst.st_mode)) return OutputKind::InPlace;
+  if (!S_ISREG(lst.st_mode))
+    FailInFile(DisplayName(path), "is " + FileTypeName(lst.st_mode) + "; it is never replaced");
+  return OutputKind::Regular;
+}
+
+void WriteOutputStream(const fs::path& path, const OutputProducer& produce, const std::vector<fs::path>& inputs,
+                       bool force) {
   RefuseInputAsOutput(path, inputs);
-  // Through a symbolic link the file it names is replaced; the link stays.
-  const fs::path target = ResolveLinks(path);
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) FailInFile(DisplayName(path), "is a directory");
-  if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    WriteInPlace(path, target, data);
+  const OutputKind kind = CheckOutputPath(path, force);
+  if (kind == OutputKind::InPlace) {
+    WriteInPlace(path, produce);
     return;
   }
-  if (exists && !S_ISREG(st.st_mode))
-    FailInFile(DisplayName(path), "is " + FileTypeName(st.st_mode) + "; it is never replaced");
-
-  // A replaced file keeps its permissions (and, where allowed, its owner); a
-  // new one gets the usual ones.
+  // A replaced regular file keeps its permissions (and, where allowed, its
+  // owner); a new one, or one that replaces a link, gets the usual ones.
+  struct stat st {};
+  const bool exists = kind == OutputKind::Regular && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   mode_t mask = umask(0);
   umask(mask);
   const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
-  const fs::path dir = DirectoryOf(target);
+  // The temporary is made beside the output's own name (a link's target is
+  // never followed) and renamed over that name.
+  const fs::path dir = DirectoryOf(path);
   // The data, the permissions and (as far as the system allows) the owner of
   // the file replaced; the errno of a failure, or 0.
   auto fill = [&](int fd) {
-    const int err = WriteAll(fd, data);
+    const int err = Produce(fd, produce);
     ::fchmod(fd, mode);
     if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
       const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
@@ -181,13 +260,20 @@ void WriteOutputFile(const fs::path& path, const Bytes& data, const std::vector<
   std::string name;
   if (const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); fd >= 0) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (const int err = fill(fd); err != 0) {
+    int err = 0;
+    try {
+      err = fill(fd);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    if (err != 0) {
       ::close(fd);
       FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
     }
     held.emplace();
     for (unsigned n = 1; n <= 100; ++n) {
-      const std::string candidate = TemporaryName(dir, target, n);
+      const std::string candidate = TemporaryName(dir, path, n);
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         name = candidate;
         break;
@@ -198,19 +284,26 @@ void WriteOutputFile(const fs::path& path, const Bytes& data, const std::vector<
   }
   if (name.empty()) {
     if (!held) held.emplace();
-    std::string tmpl = TemporaryName(dir, target, 0) + "XXXXXX";
+    std::string tmpl = TemporaryName(dir, path, 0) + "XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0)
       FailInFile(DisplayName(path), std::string("cannot create a file in its directory: ") + std::strerror(errno));
     name = tmpl;
-    int err = fill(fd);
+    int err = 0;
+    try {
+      err = fill(fd);
+    } catch (...) {
+      ::close(fd);
+      ::unlink(name.c_str());
+      throw;
+    }
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err != 0) {
       ::unlink(name.c_str());
       FailInFile(DisplayName(path), std::string("write failed: ") + std::strerror(err));
     }
   }
-  if (::rename(name.c_str(), target.c_str()) != 0) {
+  if (::rename(name.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(name.c_str());
     FailInFile(DisplayName(path), std::string("cannot be replaced: ") + std::strerror(err));

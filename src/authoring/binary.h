@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,13 +48,32 @@ T ReadWhole(T (*read)(BlockReader&), ByteFile& file, const std::string& fileName
   });
 }
 
-// Writes `data` to `path` through a temporary file in the same directory that
-// is renamed into place, so an output is either whole or not there. Refuses
-// to write over any of `inputs`.
+// Writing an output. A regular file (or a new name) is written to a
+// temporary file beside its name that is renamed over it, so an output is
+// either whole or not there; a terminal, a pipe or a character device (or a
+// link to one) is written into in place. Any other symbolic link is refused,
+// or with `force` replaced itself: nothing is ever written through a link.
+// Writing over any of `inputs` is refused.
 void WriteOutputFile(const std::filesystem::path& path, const Bytes& data,
-                     const std::vector<std::filesystem::path>& inputs);
+                     const std::vector<std::filesystem::path>& inputs, bool force = false);
 void WriteOutputFile(const std::filesystem::path& path, std::string_view text,
-                     const std::vector<std::filesystem::path>& inputs);
+                     const std::vector<std::filesystem::path>& inputs, bool force = false);
+
+// The same for an output made piece by piece: `produce` hands its bytes to
+// the consumer it is given, in order, and the output never stands whole in
+// memory. When `produce` throws, nothing replaces the old output.
+using ByteConsumer = std::function<void(const uint8_t* data, size_t size)>;
+using OutputProducer = std::function<void(const ByteConsumer& put)>;
+void WriteOutputStream(const std::filesystem::path& path, const OutputProducer& produce,
+                       const std::vector<std::filesystem::path>& inputs, bool force = false);
+
+// What an output path is, checked before anything is written: a new name,
+// a regular file to replace, a symbolic link to replace (only with `force`;
+// refused otherwise), or a terminal, pipe or device to write into. A
+// directory, a socket or a block device is refused.
+enum class OutputKind { New, Regular, Link, InPlace };
+OutputKind CheckOutputPath(const std::filesystem::path& path, bool force);
+
 // Throws when `output` is one of `inputs` (the same file, by any name).
 void RefuseInputAsOutput(const std::filesystem::path& output,
                          const std::vector<std::filesystem::path>& inputs);

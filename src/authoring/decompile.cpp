@@ -95,8 +95,10 @@ std::vector<fs::path> WriteOutputs(const std::vector<OutputFile>& outs, const st
   std::vector<const OutputFile*> todo;
   for (const auto& o : outs) {
     RefuseInputAsOutput(o.path, inputs);
-    std::error_code ec;
-    if (fs::exists(o.path, ec)) {
+    // A link is refused (or with --force replaced) before anything is read
+    // through it; a terminal, a pipe or a device is written into as it is.
+    const OutputKind kind = CheckOutputPath(o.path, force);
+    if (kind == OutputKind::Regular) {
       if (ReadFileBytes(o.path) == o.data) continue;
       if (!force)
         FailInFile(DisplayName(o.path), "exists and differs from what would be written; use --force to replace it");
@@ -105,7 +107,7 @@ std::vector<fs::path> WriteOutputs(const std::vector<OutputFile>& outs, const st
   }
   std::vector<fs::path> written;
   for (const auto* o : todo) {
-    WriteOutputFile(o->path, o->data, inputs);
+    WriteOutputFile(o->path, o->data, inputs, force);
     written.push_back(o->path);
   }
   return written;

@@ -210,7 +210,7 @@ TEST(Cli, UsageErrorsExit2AndNameTheUnknownSubcommand) {
     std::string args, message;
   } cases[] = {
       {"frobnicate x", "quillmark: \"frobnicate\" is not a subcommand (one of compile, decompile, unpack, build, "
-                       "lint, info); see quillmark --help\n"},
+                       "lint, info, new); see quillmark --help\n"},
       {"", "A subcommand is required"},
       {"compile", "CHAPTER is required"},
       {"compile a.chp --bogus", "--bogus"},
@@ -262,9 +262,8 @@ TEST(Cli, OutputsAndInputsThatAreNotRegularFiles) {
   EXPECT_NE(r.err.find("is a FIFO, not a regular file"), std::string::npos) << r.err;
 }
 
-// A replaced output keeps its permissions; through a symbolic link the file
-// it names is replaced and the link stays.
-TEST(Cli, AReplacedOutputKeepsItsPermissionsAndItsLink) {
+// A replaced output keeps its permissions.
+TEST(Cli, AReplacedOutputKeepsItsPermissions) {
   TempLesson d;
   d.Write("a.chp", "Hello\n#X\n");
   d.Write("a.bin", "old");
@@ -275,16 +274,78 @@ TEST(Cli, AReplacedOutputKeepsItsPermissionsAndItsLink) {
   ASSERT_EQ(stat((d.Dir() / "a.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(d.Read("a.bin"), quill::test::CompileForTest({"Hello", "#X"}));
+}
 
-  std::filesystem::create_directory(d.Dir() / "real");
-  d.Write("real/b.bin", "old");
-  std::filesystem::create_symlink("real/b.bin", d.Dir() / "b.bin");
-  r = RunQuillmark("compile a.chp -o b.bin", d.Dir());
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::filesystem::is_symlink(d.Dir() / "b.bin"));
-  EXPECT_EQ(d.Read("real/b.bin"), quill::test::CompileForTest({"Hello", "#X"}));
-  EXPECT_EQ(FilesIn(d.Dir()), (std::vector<std::string>{"a.bin", "a.chp", "b.bin", "real"}));
-  EXPECT_EQ(FilesIn(d.Dir() / "real"), std::vector<std::string>{"b.bin"});
+// A lesson someone sent is inspected in its own folder: links planted under
+// the names the commands write, dangling or not, are never written through.
+// Without --force the command refuses in one line and writes nothing; with
+// it the link itself is replaced by the output and its target is untouched.
+TEST(Cli, PlantedLinksAreNeverWrittenThrough) {
+  struct Case {
+    const char* command;
+    const char* link;  // the output name planted as a link
+  };
+  const Case cases[] = {
+      {"decompile '$yk.bin'", "$yk.chp"},
+      {"decompile '$yk.bin'", "animals.QIZ"},  // a block file beside it
+      {"compile '$yk.chp'", "$yk.bin"},
+      {"unpack ANIMALS.QIZ", "ANIMALS.QIZ.yaml"},
+      {"build zoo.yaml", "zoo.QIZ"},
+  };
+  for (const Case& c : cases) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(c.command) + " over " + c.link + (dangling ? " (dangling)" : ""));
+      TempLesson outside;
+      const auto secret = outside.Dir() / "authorized_keys";
+      if (!dangling) outside.Write("authorized_keys", "ssh-ed25519 AAAA keep me\n");
+      TempLesson d;
+      d.Write("$yk.chp", "Hello\n#QT,Q,animals\n#X\n");
+      d.Write("ANIMALS.QIZ", S(BuildSample(kQuizSource)));
+      d.Write("zoo.yaml", kQuizSource);
+      ASSERT_EQ(RunQuillmark("compile '$yk.chp' -o '$yk.bin'", d.Dir()).status, 0);
+      std::filesystem::remove(d.Dir() / c.link);
+      std::filesystem::create_symlink(secret, d.Dir() / c.link);
+      const auto before = FilesIn(d.Dir());
+
+      auto r = RunQuillmark(c.command, d.Dir());
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, std::string("quillmark: ") + c.link +
+                           ": is a symbolic link; it is never written through (--force replaces the link itself)\n");
+      EXPECT_EQ(FilesIn(d.Dir()), before) << "nothing is written when one output is refused";
+      EXPECT_EQ(std::filesystem::exists(secret), !dangling);
+      if (!dangling) EXPECT_EQ(outside.Read("authorized_keys"), "ssh-ed25519 AAAA keep me\n");
+
+      r = RunQuillmark(std::string(c.command) + " --force", d.Dir());
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_FALSE(std::filesystem::is_symlink(d.Dir() / c.link)) << "the link itself is replaced";
+      EXPECT_TRUE(std::filesystem::is_regular_file(d.Dir() / c.link));
+      EXPECT_EQ(std::filesystem::exists(secret), !dangling) << "nothing is created outside the folder";
+      if (!dangling) EXPECT_EQ(outside.Read("authorized_keys"), "ssh-ed25519 AAAA keep me\n");
+      EXPECT_EQ(FilesIn(outside.Dir()),
+                dangling ? std::vector<std::string>{} : std::vector<std::string>{"authorized_keys"});
+    }
+  }
+}
+
+// Devices and pipes, and links to them, are written into in place.
+TEST(Cli, OutputsThatAreDevicesOrPipesAreWrittenInPlace) {
+  TempLesson d;
+  d.Write("a.chp", "Hello\n#X\n");
+  d.Write("ANIMALS.QIZ", S(BuildSample(kQuizSource)));
+  const std::string compiled = quill::test::CompileForTest({"Hello", "#X"});
+  // The test reads the command's standard output through a pipe.
+  auto r = RunQuillmark("compile a.chp -o /dev/stdout", d.Dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, compiled);
+  r = RunQuillmark("unpack ANIMALS.QIZ -o /dev/null", d.Dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = RunQuillmark("unpack ANIMALS.QIZ -o /dev/stdout", d.Dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("kind: quiz"), std::string::npos) << r.out;
+  std::filesystem::create_symlink("/dev/null", d.Dir() / "a.bin");
+  r = RunQuillmark("compile a.chp", d.Dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(d.Dir() / "a.bin"));
 }
 
 // Ended by SIGINT or SIGTERM at any moment, a write leaves the old output or

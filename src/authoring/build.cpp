@@ -1,0 +1,125 @@
+#include "authoring/build.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "authoring/chapter.h"
+#include "authoring/errors.h"
+#include "authoring/yaml_source.h"
+#include "files/lesson_file.h"
+#include "files/script_language.h"
+#include "toolkit/text.h"
+
+namespace quill::authoring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The source's file name without its ".yaml" or ".yml" ending, if it has one.
+std::string WithoutYamlEnding(std::string name) {
+  for (const std::string suffix : {".yaml", ".yml"}) {
+    if (name.size() > suffix.size() && ToLowerText(name.substr(name.size() - suffix.size())) == suffix) {
+      name.resize(name.size() - suffix.size());
+      break;
+    }
+  }
+  return name;
+}
+
+bool IsYamlSource(const fs::path& p) { return WithoutYamlEnding(p.filename().string()) != p.filename().string(); }
+
+// Whether `path` is a regular file (no link) holding exactly `bytes`.
+bool Holds(const fs::path& path, const Bytes& bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<uint64_t>(st.st_size) != bytes.size()) return false;
+  return ReadFileBytes(path) == bytes;
+}
+
+// The name the player reads a typed file by, where the file's kind fixes it.
+std::string PlayerName(const std::string& kindExtension) {
+  if (kindExtension == ".hlp") return TopicFileName(LessonBaseName, 1);
+  if (kindExtension == ".hyp") return TopicFileName(LessonBaseName, 2);
+  if (kindExtension == ".SCR") return "SCREENS.SCR";
+  return "";
+}
+
+}  // namespace
+
+BuildItem BuildSource(const fs::path& source, fs::path output) {
+  BuildItem item;
+  item.source = source;
+  item.inputs.push_back(source);
+  const Bytes src = ReadFileBytes(source);
+  const fs::path dir = source.parent_path();
+  SideFileLoader load = [&](const std::string& name, size_t line) {
+    const fs::path p = dir / name;
+    item.inputs.push_back(p);
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec))
+      FailAtLine(DisplayName(source), line, "the image " + DisplayName(p) + " is missing");
+    return ReadFileBytes(p);
+  };
+  BuildResult r = BuildFromYaml(std::string(src.begin(), src.end()), DisplayName(source), load);
+  if (output.empty()) {
+    std::string name = PlayerName(r.kindExtension);
+    if (name.empty()) {
+      name = WithoutYamlEnding(source.filename().string());
+      if (ToLowerText(fs::path(name).extension().string()) != ToLowerText(r.kindExtension))
+        name += r.kindExtension;
+    }
+    output = dir / name;
+  }
+  item.output = output;
+  item.bytes = std::move(r.bytes);
+  item.upToDate = Holds(item.output, item.bytes);
+  return item;
+}
+
+std::vector<BuildItem> PlanLessonBuild(const fs::path& dir) {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::error_code ec;
+    if (e.is_regular_file(ec) && !e.is_symlink(ec)) names.push_back(e.path());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<BuildItem> items;
+  for (const auto& p : names) {
+    if (IsYamlSource(p)) {
+      items.push_back(BuildSource(p));
+      continue;
+    }
+    if (ToLowerText(p.extension().string()) != ".chp") continue;
+    // A compiled chapter is built only where one already stands beside its
+    // text form: the player runs it in the text form's place.
+    auto compiled = FindLessonFile(dir, p.stem().string() + ".bin");
+    if (!compiled) continue;
+    BuildItem item;
+    item.source = p;
+    item.output = *compiled;
+    CompileResult r = CompileChapter(ReadFileBytes(p), DisplayName(p), dir, {});
+    item.inputs.push_back(p);
+    item.inputs.insert(item.inputs.end(), r.blockFiles.begin(), r.blockFiles.end());
+    item.bytes = std::move(r.bytes);
+    item.upToDate = Holds(item.output, item.bytes);
+    items.push_back(std::move(item));
+  }
+  // Blind to case, as the player finds them.
+  std::map<std::string, const BuildItem*> byOutput;
+  for (const auto& item : items) {
+    const auto [it, fresh] = byOutput.emplace(ToUpperText(item.output.filename().string()), &item);
+    if (!fresh)
+      FailInFile(DisplayName(item.output), "is built from both " + DisplayName(it->second->source) + " and " +
+                                               DisplayName(item.source) + "; keep one of them");
+  }
+  return items;
+}
+
+std::string BuiltLine(const BuildItem& item) {
+  return "built " + DisplayName(item.output) + " from " + DisplayName(item.source);
+}
+
+}  // namespace quill::authoring
