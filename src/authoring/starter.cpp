@@ -37,7 +37,7 @@ and ~Iquillmark lint .~N checks the whole lesson.
 
 constexpr std::string_view kTextChapter = R"(%
 #EF
-#TText, words and help
+#TText and words
 #C6,R6
 Lines of text are shown as they are written. A ~~ and a letter picks
 a colour: ~Rred~N, ~Ggreen~N, ~Y~Iyellow~N; ~~N goes back to normal.

@@ -51,6 +51,60 @@ TEST(Cli, CompileDecompileUnpackBuildWithDefaultNames) {
   EXPECT_EQ(d.Read("zoo.QIZ"), d.Read("original.QIZ"));
 }
 
+// Help, hypertext and screen files are named as the player reads them; a
+// lesson folder is built from its sources, a file at a time only where it
+// is stale, and --check names what is stale without writing.
+TEST(Cli, BuildNamesFilesAsThePlayerReadsThemAndBuildsAFolder) {
+  TempLesson d;
+  d.Write("help.yaml", kHelpSource);
+  d.Write("words.yaml", kHyperSource);
+  d.Write("lib.yaml", kScreensSource);
+  d.Write("a.img", S(ImageA()));
+  d.Write("b.img", S(ImageB()));
+  d.Write("animals.yaml", kQuizSource);
+  d.Write("$yk.chp", "Hello\n#QT,Q,animals\n#X\n");
+  auto r = RunQuillmark("build help.yaml", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "built $yk.hlp from help.yaml\n");
+  EXPECT_EQ(d.Read("$yk.hlp"), S(BuildSample(kHelpSource)));
+
+  r = RunQuillmark("build --check .", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "./animals.QIZ: stale (build it from ./animals.yaml)\n"
+                   "./SCREENS.SCR: stale (build it from ./lib.yaml)\n./$yk.hyp: stale (build it from ./words.yaml)\n");
+  EXPECT_FALSE(std::filesystem::exists(d.Dir() / "SCREENS.SCR")) << "--check writes nothing";
+
+  r = RunQuillmark("build .", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "built ./animals.QIZ from ./animals.yaml\nbuilt ./SCREENS.SCR from ./lib.yaml\n"
+                   "built ./$yk.hyp from ./words.yaml\n");
+  EXPECT_EQ(d.Read("$yk.hyp"), S(BuildSample(kHyperSource)));
+  EXPECT_EQ(d.Read("SCREENS.SCR"), S(BuildSample(kScreensSource)));
+  r = RunQuillmark("build --check .", d.Dir());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+
+  // A compiled chapter beside its text form is built too; an edited image
+  // makes its library stale.
+  ASSERT_EQ(RunQuillmark("compile '$yk.chp'", d.Dir()).status, 0);
+  d.Write("$yk.chp", "Hello again\n#QT,Q,animals\n#X\n");
+  d.Write("a.img", S(ImageB()));
+  r = RunQuillmark("build --check .", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "./$yk.bin: stale (build it from ./$yk.chp)\n./SCREENS.SCR: stale (build it from ./lib.yaml)\n");
+  r = RunQuillmark("build .", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "built ./$yk.bin from ./$yk.chp\nbuilt ./SCREENS.SCR from ./lib.yaml\n");
+  r = RunQuillmark("build .", d.Dir());
+  EXPECT_EQ(r.out, ".: every file is up to date\n");
+
+  // Two sources of one file are refused before anything is written.
+  d.Write("more-help.yaml", kHelpSource);
+  r = RunQuillmark("build .", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quillmark: ./$yk.hlp: is built from both ./help.yaml and ./more-help.yaml; keep one of them\n");
+}
+
 TEST(Cli, ScreenImagesGoBesideTheSource) {
   TempLesson d;
   d.Write("SCREENS.SCR", S(BuildSample(kScreensSource)));
@@ -313,14 +367,18 @@ TEST(Cli, PlantedLinksAreNeverWrittenThrough) {
                            ": is a symbolic link; it is never written through (--force replaces the link itself)\n");
       EXPECT_EQ(FilesIn(d.Dir()), before) << "nothing is written when one output is refused";
       EXPECT_EQ(std::filesystem::exists(secret), !dangling);
-      if (!dangling) EXPECT_EQ(outside.Read("authorized_keys"), "ssh-ed25519 AAAA keep me\n");
+      if (!dangling) {
+        EXPECT_EQ(outside.Read("authorized_keys"), "ssh-ed25519 AAAA keep me\n");
+      }
 
       r = RunQuillmark(std::string(c.command) + " --force", d.Dir());
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_FALSE(std::filesystem::is_symlink(d.Dir() / c.link)) << "the link itself is replaced";
       EXPECT_TRUE(std::filesystem::is_regular_file(d.Dir() / c.link));
       EXPECT_EQ(std::filesystem::exists(secret), !dangling) << "nothing is created outside the folder";
-      if (!dangling) EXPECT_EQ(outside.Read("authorized_keys"), "ssh-ed25519 AAAA keep me\n");
+      if (!dangling) {
+        EXPECT_EQ(outside.Read("authorized_keys"), "ssh-ed25519 AAAA keep me\n");
+      }
       EXPECT_EQ(FilesIn(outside.Dir()),
                 dangling ? std::vector<std::string>{} : std::vector<std::string>{"authorized_keys"});
     }
