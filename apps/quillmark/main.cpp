@@ -10,6 +10,7 @@
 #include "authoring/binary.h"
 #include "authoring/build.h"
 #include "authoring/chapter.h"
+#include "authoring/chapter_text.h"
 #include "authoring/decompile.h"
 #include "authoring/errors.h"
 #include "authoring/info.h"
@@ -34,24 +35,25 @@ fs::path WithExtension(const fs::path& p, const std::string& ext) {
   return out;
 }
 
+// Reads the chapter twice as it streams by (checks and tables, then the
+// bytes), so memory does not grow with its size.
 int Compile(const fs::path& in, fs::path out, bool utf8, bool force) {
   if (out.empty()) out = WithExtension(in, ".bin");
-  Bytes src = ReadFileBytes(in);
+  FileTextSource src(in);
   fs::path dir = in.parent_path().empty() ? fs::path(".") : in.parent_path();
-  CompileResult r = CompileChapter(src, DisplayName(in), dir, {utf8});
+  ChapterCompiler compiler(src, DisplayName(in), dir, {utf8});
+  compiler.Prepare();
   std::vector<fs::path> inputs{in};
-  inputs.insert(inputs.end(), r.blockFiles.begin(), r.blockFiles.end());
-  WriteOutputFile(out, r.bytes, inputs, force);
-  if (r.appendedEnd)
+  inputs.insert(inputs.end(), compiler.BlockFiles().begin(), compiler.BlockFiles().end());
+  WriteOutputStream(out, [&](const ByteConsumer& put) { compiler.Emit(put); }, inputs, force);
+  if (compiler.AppendedEnd())
     std::cerr << DisplayName(in) << ": note: the chapter does not end with \"#X\"; the compiled form ends with one\n";
   return 0;
 }
 
 int Decompile(const fs::path& in, fs::path out, bool utf8, bool force) {
   if (out.empty()) out = WithExtension(in, ".chp");
-  Bytes data = ReadFileBytes(in);
-  auto outs = DecompileChapter(data, DisplayName(in), out, {utf8});
-  WriteOutputs(outs, {in}, force);
+  DecompileChapterFile(in, DisplayName(in), out, {utf8}, force);
   return 0;
 }
 

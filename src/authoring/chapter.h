@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,31 @@ struct CompileResult {
 // in `dir`. Every refusal names the file and the line.
 CompileResult CompileChapter(const Bytes& source, const std::string& fileName, const std::filesystem::path& dir,
                              const CompileOptions& opt = {});
+
+class TextSource;
+
+// The same for a chapter read as it streams by, in memory that does not grow
+// with its size: Prepare reads it once, with every check, and works out the
+// header's tables; Emit reads it again and hands out the compiled bytes in
+// order. Every refusal comes from Prepare.
+class ChapterCompiler {
+ public:
+  ChapterCompiler(TextSource& source, std::string fileName, std::filesystem::path dir,
+                  const CompileOptions& opt = {});
+  ~ChapterCompiler();
+  ChapterCompiler(const ChapterCompiler&) = delete;
+  ChapterCompiler& operator=(const ChapterCompiler&) = delete;
+  void Prepare();
+  void Emit(const ByteConsumer& put);
+  // After Prepare: the separate files the blocks come from, whether a "#X"
+  // line was added at the end, the lines that got a hard space.
+  const std::vector<std::filesystem::path>& BlockFiles() const;
+  bool AppendedEnd() const;
+  const std::vector<size_t>& HardSpaceLines() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 }  // namespace quill::authoring

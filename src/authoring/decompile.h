@@ -24,6 +24,14 @@ struct DecompileOptions {
 std::vector<OutputFile> DecompileChapter(const Bytes& data, const std::string& fileName,
                                          const std::filesystem::path& outPath, const DecompileOptions& opt = {});
 
+// Decompiles the chapter file `in` as it streams by (memory holds a line and
+// the block files, not the chapter) and writes the text chapter `outPath`
+// and its block files, with the checks of WriteOutputs. Returns the files
+// written.
+std::vector<std::filesystem::path> DecompileChapterFile(const std::filesystem::path& in, const std::string& fileName,
+                                                        const std::filesystem::path& outPath,
+                                                        const DecompileOptions& opt, bool force);
+
 // Writes a set of outputs all or nothing as far as checks go: an existing
 // file that differs is refused unless `force`, an input is never written,
 // identical files are left alone. Returns the files actually written.

@@ -1,11 +1,16 @@
 // quillmark info and lint on chapters far larger than memory, as sparse
 // files: they read them through a buffer, in order, so their memory does not
-// grow with their size.
+// grow with their size; compile and decompile streaming a large chapter.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "authoring/authoring_support.h"
 #include "files/line_codec.h"
 #include "support/chapter_writer.h"
 #include "support/measured_run.h"
@@ -89,6 +94,78 @@ TEST(LargeFiles, LintChecksALargeChapterInMemoryThatDoesNotGrowWithItsSize) {
     EXPECT_LT(peakKb[1], peakKb[0] + kGrowthBoundKb) << c.name << ": " << peakKb[0] << " kB for 1 MB, " << peakKb[1]
                                                     << " kB for " << kLintedSize << " bytes";
   }
+}
+
+}  // namespace
+}  // namespace quill::test
+
+namespace quill::test {
+namespace {
+
+using quill::authoring::test::BuildSample;
+using quill::authoring::test::kQuizSource;
+using quill::authoring::test::S;
+
+// Whether two files hold the same bytes, read a piece at a time.
+bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (fa && fb) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+  }
+  return !fa && !fb;
+}
+
+// A chapter of a million lines (36 MB) with pages, a question and a quiz
+// block compiles and decompiles in a few megabytes, and comes back exactly.
+// The test never holds the chapter itself: a spawned program's peak memory
+// counts the spawning one's.
+TEST(LargeFiles, CompileAndDecompileStreamAMillionLineChapter) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kLines = 100000;
+  constexpr long kBoundKb = kMemoryBoundKb;
+#else
+  constexpr int kLines = 1000000;
+  constexpr long kBoundKb = 16 * 1024;
+#endif
+  TempLesson d;
+  uint64_t size = 0;
+  {
+    std::ofstream out(d.Dir() / "big.chp", std::ios::binary);
+    auto put = [&](const std::string& l) {
+      out << l << '\n';
+      size += l.size() + 1;
+    };
+    for (const char* l : {"#QM,A,1,2", "the first way", "the second way", "@Q1", "#QT,Q,animals"}) put(l);
+    std::string line;
+    for (int i = 0; i < kLines; ++i) {
+      if (i % (kLines / 100) == 0) {
+        put("%");
+        continue;
+      }
+      line = "Line " + std::to_string(i) + " of a long chapter, with text";
+      line.resize(34, '.');
+      put(line);
+    }
+    for (const char* l : {"@1", "@2", "@C1", "#X"}) put(l);
+  }
+  d.Write("ANIMALS.QIZ", S(BuildSample(kQuizSource)));
+  const uint64_t blockSize = BuildSample(kQuizSource).size() - 4;
+
+  MeasuredRun run = RunMeasured({QUILLMARK_BIN, "compile", (d.Dir() / "big.chp").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(run.peakRssKb, kBoundKb);
+  EXPECT_EQ(std::filesystem::file_size(d.Dir() / "big.bin"), kChapterBodyOffset + size + blockSize);
+
+  std::filesystem::create_directory(d.Dir() / "back");
+  run = RunMeasured(
+      {QUILLMARK_BIN, "decompile", (d.Dir() / "big.bin").string(), "-o", (d.Dir() / "back" / "big.chp").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(run.peakRssKb, kBoundKb);
+  EXPECT_TRUE(SameContent(d.Dir() / "back" / "big.chp", d.Dir() / "big.chp")) << "the text comes back byte for byte";
+  EXPECT_EQ(d.Read("back/animals.QIZ"), d.Read("ANIMALS.QIZ"));
 }
 
 }  // namespace
