@@ -59,9 +59,10 @@ int Decompile(const fs::path& in, fs::path out, bool utf8, bool force) {
 
 int Unpack(const fs::path& in, fs::path out, bool force) {
   if (out.empty()) out = fs::path(in.string() + ".yaml");
-  Bytes data = ReadFileBytes(in);
+  quill::ByteFile file;
+  OpenInputFile(in, file);
   std::string stem = in.stem().string();
-  UnpackResult r = UnpackToYaml(data, DisplayName(in), stem);
+  UnpackResult r = UnpackToYaml(file, DisplayName(in), stem);
   std::vector<OutputFile> outs{{out, Bytes(r.yaml.begin(), r.yaml.end())}};
   for (const auto& s : r.sideFiles) outs.push_back({out.parent_path() / s.name, s.data});
   WriteOutputs(outs, {in}, force);
@@ -96,7 +97,7 @@ int Build(const fs::path& in, const fs::path& out, bool force, bool check) {
   for (const auto& item : items) {
     // In a folder a file that is up to date is left as it is.
     if (folder && item.upToDate) continue;
-    WriteOutputFile(item.output, item.bytes, item.inputs, force);
+    WriteOutputStream(item.output, item.produce, item.inputs, force);
     std::cout << BuiltLine(item) << "\n";
     ++written;
   }

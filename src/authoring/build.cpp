@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "authoring/chapter.h"
+#include "authoring/chapter_text.h"
 #include "authoring/errors.h"
 #include "authoring/yaml_source.h"
 #include "files/lesson_file.h"
@@ -31,13 +33,36 @@ std::string WithoutYamlEnding(std::string name) {
 
 bool IsYamlSource(const fs::path& p) { return WithoutYamlEnding(p.filename().string()) != p.filename().string(); }
 
-// Whether `path` is a regular file (no link) holding exactly `bytes`.
-bool Holds(const fs::path& path, const Bytes& bytes) {
+// Whether `path` is a regular file (no link) holding exactly what `produce`
+// hands out, compared a piece at a time.
+bool Holds(const fs::path& path, const OutputProducer& produce) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<uint64_t>(st.st_size) != bytes.size()) return false;
-  return ReadFileBytes(path) == bytes;
+  ByteFile file;
+  OpenInputFile(path, file);
+  bool same = true;
+  produce([&](const uint8_t* data, size_t size) {
+    if (!same || static_cast<int64_t>(size) > file.Size() - file.Position()) {
+      same = false;
+      return;
+    }
+    const Bytes got = file.Read(size);
+    same = std::equal(got.begin(), got.end(), data);
+  });
+  return same && file.Position() == file.Size();
 }
+
+OutputProducer ProduceBytes(Bytes bytes) {
+  auto held = std::make_shared<const Bytes>(std::move(bytes));
+  return [held](const ByteConsumer& put) { put(held->data(), held->size()); };
+}
+
+// A compiled chapter made from its text form as it streams by.
+struct ChapterBuild {
+  FileTextSource text;
+  ChapterCompiler compiler;
+  ChapterBuild(const fs::path& chp, const fs::path& dir) : text(chp), compiler(text, DisplayName(chp), dir) {}
+};
 
 // The name the player reads a typed file by, where the file's kind fixes it.
 std::string PlayerName(const std::string& kindExtension) {
@@ -74,8 +99,8 @@ BuildItem BuildSource(const fs::path& source, fs::path output) {
     output = dir / name;
   }
   item.output = output;
-  item.bytes = std::move(r.bytes);
-  item.upToDate = Holds(item.output, item.bytes);
+  item.produce = ProduceBytes(std::move(r.bytes));
+  item.upToDate = Holds(item.output, item.produce);
   return item;
 }
 
@@ -100,11 +125,13 @@ std::vector<BuildItem> PlanLessonBuild(const fs::path& dir) {
     BuildItem item;
     item.source = p;
     item.output = *compiled;
-    CompileResult r = CompileChapter(ReadFileBytes(p), DisplayName(p), dir, {});
+    auto chapter = std::make_shared<ChapterBuild>(p, dir);
+    chapter->compiler.Prepare();
     item.inputs.push_back(p);
-    item.inputs.insert(item.inputs.end(), r.blockFiles.begin(), r.blockFiles.end());
-    item.bytes = std::move(r.bytes);
-    item.upToDate = Holds(item.output, item.bytes);
+    const auto& blocks = chapter->compiler.BlockFiles();
+    item.inputs.insert(item.inputs.end(), blocks.begin(), blocks.end());
+    item.produce = [chapter](const ByteConsumer& put) { chapter->compiler.Emit(put); };
+    item.upToDate = Holds(item.output, item.produce);
     items.push_back(std::move(item));
   }
   // Blind to case, as the player finds them.

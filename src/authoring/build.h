@@ -17,8 +17,10 @@ struct BuildItem {
   std::filesystem::path source;
   std::filesystem::path output;
   std::vector<std::filesystem::path> inputs;  // the source and what it names
-  Bytes bytes;
-  bool upToDate = false;  // the output exists and holds exactly `bytes`
+  // Hands out the output's bytes, in order (a compiled chapter is made as
+  // it streams by, never held whole).
+  OutputProducer produce;
+  bool upToDate = false;  // the output exists and holds exactly those bytes
 };
 
 // Builds the YAML source `source` in memory. Without `output` the file is

@@ -245,7 +245,7 @@ std::vector<fs::path> WriteStarterLesson(const fs::path& dir) {
     written.push_back(dir / f.name);
   }
   for (const auto& item : PlanLessonBuild(dir)) {
-    WriteOutputFile(item.output, item.bytes, item.inputs);
+    WriteOutputStream(item.output, item.produce, item.inputs);
     written.push_back(item.output);
   }
   return written;

@@ -2,6 +2,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -516,9 +517,16 @@ BuildResult BuildFromYaml(const std::string& yaml, const std::string& fileName, 
   return r;
 }
 
-UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const std::string& stem) {
+namespace {
+
+// Unpacks a typed file read from `data` (in memory, or a file read through
+// its buffer); `head` is its first four bytes (fewer in a shorter file), and
+// `holds` tells whether it holds exactly the given bytes.
+template <typename Data>
+UnpackResult UnpackFrom(Data& data, const Bytes& head, uint64_t size, const std::function<bool(const Bytes&)>& holds,
+                        const std::string& fileName, const std::string& stem) {
   UnpackResult res;
-  std::string sig = SignatureOf(data);
+  std::string sig = SignatureOf(head);
   res.kindExtension = KindExtensionOfSignature(sig);
   Bytes canonical;
   std::vector<std::function<void(YAML::Emitter&)>> forms;  // preferred first
@@ -549,10 +557,10 @@ UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const 
     forms.push_back([lib, stem](YAML::Emitter& e) { EmitScreens(e, lib, stem); });
   } else if (sig == "CHP") {
     FailInFile(fileName, "a compiled chapter; use `quillmark decompile`");
-  } else if (data.size() < 4) {
-    FailAtOffset(fileName, 0, "the file has " + std::to_string(data.size()) + " bytes, too few for a kind signature");
-  } else if (data[0] == 3) {
-    FailAtOffset(fileName, 0, "unknown kind signature \"" + std::string(data.begin() + 1, data.begin() + 4) + "\"");
+  } else if (size < 4) {
+    FailAtOffset(fileName, 0, "the file has " + std::to_string(size) + " bytes, too few for a kind signature");
+  } else if (head[0] == 3) {
+    FailAtOffset(fileName, 0, "unknown kind signature \"" + std::string(head.begin() + 1, head.begin() + 4) + "\"");
   } else {
     FailInFile(fileName, "not a typed lesson file (no kind signature); a text chapter needs no unpacking");
   }
@@ -568,7 +576,7 @@ UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const 
     try {
       if (BuildFromYaml(yaml, "the source", fromMemory).bytes == canonical) {
         res.yaml = yaml;
-        res.fillerDiffers = canonical != data;
+        res.fillerDiffers = !holds(canonical);
         return res;
       }
       why = "it builds back to other bytes";
@@ -577,6 +585,33 @@ UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const 
     }
   }
   FailInFile(fileName, "its content cannot be written as a source that builds it back (" + why + ")");
+}
+
+}  // namespace
+
+UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const std::string& stem) {
+  const Bytes head(data.begin(), data.begin() + static_cast<long>(std::min<size_t>(data.size(), 4)));
+  return UnpackFrom(data, head, data.size(), [&](const Bytes& b) { return b == data; }, fileName, stem);
+}
+
+UnpackResult UnpackToYaml(ByteFile& file, const std::string& fileName, const std::string& stem) {
+  const uint64_t size = static_cast<uint64_t>(file.Size());
+  file.Seek(0);
+  const Bytes head = file.Read(static_cast<size_t>(std::min<uint64_t>(size, 4)));
+  auto holds = [&](const Bytes& b) {
+    if (b.size() != size) return false;
+    file.Seek(0);
+    for (size_t at = 0; at < b.size();) {
+      const auto part = file.Peek();
+      const size_t n = std::min(part.size(), b.size() - at);
+      if (n == 0 || !std::equal(part.begin(), part.begin() + static_cast<long>(n), b.begin() + static_cast<long>(at)))
+        return false;
+      file.Advance(n);
+      at += n;
+    }
+    return true;
+  };
+  return UnpackFrom(file, head, size, holds, fileName, stem);
 }
 
 }  // namespace quill::authoring

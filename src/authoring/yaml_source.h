@@ -28,6 +28,9 @@ struct UnpackResult {
 
 // `stem` names the screen images: stem-01.img, stem-02.img...
 UnpackResult UnpackToYaml(const Bytes& data, const std::string& fileName, const std::string& stem);
+// The same for a file read through its buffer: only what the file's kind
+// holds is kept, not the file.
+UnpackResult UnpackToYaml(ByteFile& file, const std::string& fileName, const std::string& stem);
 
 // Loads a side file named in the source; `line` is the source line naming it.
 using SideFileLoader = std::function<Bytes(const std::string& name, size_t line)>;

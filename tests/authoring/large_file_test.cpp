@@ -103,8 +103,17 @@ namespace quill::test {
 namespace {
 
 using quill::authoring::test::BuildSample;
+using quill::authoring::test::kMenuSource;
 using quill::authoring::test::kQuizSource;
 using quill::authoring::test::S;
+
+// The peak memory of a toolchain command that streams (a sanitizer build
+// takes far more for itself).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kStreamingBoundKb = kMemoryBoundKb;
+#else
+constexpr long kStreamingBoundKb = 16 * 1024;
+#endif
 
 // Whether two files hold the same bytes, read a piece at a time.
 bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -125,10 +134,8 @@ bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b)
 TEST(LargeFiles, CompileAndDecompileStreamAMillionLineChapter) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kLines = 100000;
-  constexpr long kBoundKb = kMemoryBoundKb;
 #else
   constexpr int kLines = 1000000;
-  constexpr long kBoundKb = 16 * 1024;
 #endif
   TempLesson d;
   uint64_t size = 0;
@@ -156,16 +163,31 @@ TEST(LargeFiles, CompileAndDecompileStreamAMillionLineChapter) {
 
   MeasuredRun run = RunMeasured({QUILLMARK_BIN, "compile", (d.Dir() / "big.chp").string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_LT(run.peakRssKb, kBoundKb);
+  EXPECT_LT(run.peakRssKb, kStreamingBoundKb);
   EXPECT_EQ(std::filesystem::file_size(d.Dir() / "big.bin"), kChapterBodyOffset + size + blockSize);
 
   std::filesystem::create_directory(d.Dir() / "back");
   run = RunMeasured(
       {QUILLMARK_BIN, "decompile", (d.Dir() / "big.bin").string(), "-o", (d.Dir() / "back" / "big.chp").string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_LT(run.peakRssKb, kBoundKb);
+  EXPECT_LT(run.peakRssKb, kStreamingBoundKb);
   EXPECT_TRUE(SameContent(d.Dir() / "back" / "big.chp", d.Dir() / "big.chp")) << "the text comes back byte for byte";
   EXPECT_EQ(d.Read("back/animals.QIZ"), d.Read("ANIMALS.QIZ"));
+}
+
+// A typed file keeps only what its kind holds: unpack of a menu followed by
+// 2 GB of unused bytes reads the menu, not the file, and gives its source.
+TEST(LargeFiles, UnpackReadsOnlyWhatAFilesKindHolds) {
+  TempLesson d;
+  const std::string menu = S(BuildSample(kMenuSource));
+  d.Write("small.MNU", menu);
+  WriteSparseFile(d.Dir() / "big.MNU", menu, kReadThroughSize);
+  MeasuredRun run = RunMeasured({QUILLMARK_BIN, "unpack", (d.Dir() / "big.MNU").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("unused bytes"), std::string::npos) << run.err;
+  EXPECT_LT(run.peakRssKb, kStreamingBoundKb);
+  ASSERT_EQ(RunMeasured({QUILLMARK_BIN, "unpack", (d.Dir() / "small.MNU").string()}).status, 0);
+  EXPECT_EQ(d.Read("big.MNU.yaml"), d.Read("small.MNU.yaml"));
 }
 
 }  // namespace
