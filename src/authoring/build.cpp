@@ -114,7 +114,13 @@ std::vector<BuildItem> PlanLessonBuild(const fs::path& dir) {
   std::vector<BuildItem> items;
   for (const auto& p : names) {
     if (IsYamlSource(p)) {
-      items.push_back(BuildSource(p));
+      BuildItem item = BuildSource(p);
+      // The player finds a file blind to case: an existing one of that name
+      // is the one rebuilt, never joined by a second that differs in case.
+      if (auto existing = FindLessonFile(dir, item.output.filename().string());
+          existing && existing->filename() != item.output.filename())
+        item = BuildSource(p, *existing);
+      items.push_back(std::move(item));
       continue;
     }
     if (ToLowerText(p.extension().string()) != ".chp") continue;

@@ -98,6 +98,16 @@ TEST(Cli, BuildNamesFilesAsThePlayerReadsThemAndBuildsAFolder) {
   r = RunQuillmark("build .", d.Dir());
   EXPECT_EQ(r.out, ".: every file is up to date\n");
 
+  // A file is found blind to case, as the player finds it: it is rebuilt
+  // under its own name, never joined by one that differs in case.
+  d.Write("ZOO.QIZ", "old");
+  d.Write("zoo.yaml", kQuizSource);
+  r = RunQuillmark("build .", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "built ./ZOO.QIZ from ./zoo.yaml\n");
+  EXPECT_EQ(d.Read("ZOO.QIZ"), S(BuildSample(kQuizSource)));
+  EXPECT_FALSE(std::filesystem::exists(d.Dir() / "zoo.QIZ"));
+
   // Two sources of one file are refused before anything is written.
   d.Write("more-help.yaml", kHelpSource);
   r = RunQuillmark("build .", d.Dir());

@@ -107,6 +107,8 @@ TEST(Examples, EveryTourBinaryIsWhatQuillmarkBuildsFromItsSource) {
   }
   for (const auto& [name, bytes] : binaries) ADD_FAILURE() << name << " is built by none of the sources";
   EXPECT_GE(sources, 4);
+  // Each source builds its file under the name the tour has.
+  EXPECT_TRUE(run(quillmark + " build --check '" + tour.string() + "'")) << "quillmark build --check examples/tour";
 }
 
 // Our lessons are clean: lint finds nothing in them but the host commands
