@@ -237,6 +237,9 @@ int PlayHeadless(const Options& opt) {
     code = quill::PlayLesson(*state);
   } catch (const quill::HeadlessStop& stop) {
     code = stop.code;
+    if (stop.stalled && state)
+      std::fprintf(stderr, "quillplay: %s: stopped after %llu lines without the clock moving (the chapter loops without waiting)\n",
+                   state->FileName.c_str(), static_cast<unsigned long long>(quill::kStillLines));
   } catch (const quill::RuntimeError& e) {
     ReportRuntimeError(e);
     code = e.code();
@@ -329,7 +332,7 @@ int Run(int argc, char** argv) {
     std::string problem = quill::OutputProblem(opt.audioOut, opt.lessonDir);
     for (const std::string& other : {opt.outPath, opt.keysPath})
       if (problem.empty() && !other.empty() && other != "-" &&
-          (quill::SameFile(opt.audioOut, other) || fs::path(opt.audioOut).lexically_normal() == fs::path(other).lexically_normal()))
+          quill::SameOutput(opt.audioOut, other))
         problem = opt.audioOut + " would write over " + other;
     if (!problem.empty()) {
       std::fprintf(stderr, "quillplay: --audio-out %s\n", problem.c_str());

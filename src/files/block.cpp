@@ -6,7 +6,8 @@
 namespace quill {
 
 BlockReader::BlockReader(ByteFile& file, std::string name) : file_(&file), name_(std::move(name)) {
-  if (name_.empty()) name_ = file.Path().string();
+  // Reports name the file as the lesson folder does, never by its whole path.
+  if (name_.empty()) name_ = file.Path().filename().string();
 }
 
 BlockReader::BlockReader(std::span<const uint8_t> data, std::string name, size_t start)

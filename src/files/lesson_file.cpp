@@ -348,7 +348,11 @@ void TextFile::ReadLine(size_t maxLength, std::string& line) {
     const size_t keep = std::min(n, maxLength - std::min(maxLength, line.size()));
     line.append(reinterpret_cast<const char*>(part.data()), keep);
     file_.Advance(n);
-    if (n == part.size()) continue;  // the line goes on in the next part of the file
+    if (n == part.size()) {
+      // The line goes on in the next part of the file.
+      if (skipStep_ && line.size() >= maxLength) skipStep_();
+      continue;
+    }
     const uint8_t mark = part[n];
     if (mark == kEndOfText) {
       ended_ = true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -141,6 +142,10 @@ class TextFile {
   std::string ReadLine(size_t maxLength);
   // The same into `line`, reusing its storage: no allocation per line.
   void ReadLine(size_t maxLength, std::string& line);
+  // Called between the steps (one buffer each) in which the rest of an
+  // over-long line is skipped, so that a reader can be stopped while a line
+  // of many gigabytes goes by; it may throw to end the read.
+  void OnSkipStep(std::function<void()> step) { skipStep_ = std::move(step); }
   // Where the next line starts, and going back (or on) to such a place.
   int64_t Position() const { return file_.Position(); }
   void Seek(int64_t offset);
@@ -161,6 +166,7 @@ class TextFile {
   NextByte nextCr_, nextLf_, nextEnd_;
   // A byte 26 has been reached: the text is over.
   bool ended_ = false;
+  std::function<void()> skipStep_;
 };
 
 }  // namespace quill

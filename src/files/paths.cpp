@@ -54,6 +54,23 @@ std::optional<std::string> EntryWithId(const fs::path& dir, const FileId& id) {
   return found;
 }
 
+// True when the directory `dir` is the directory `id` or lies anywhere under
+// it. The way up is taken by "..", which the kernel follows from where the
+// directory really is, so links on the way cannot hide it.
+bool DirectoryUnder(fs::path dir, const FileId& id) {
+  auto at = IdOf(dir);
+  // A directory as deep as a path can name is still climbed to the root.
+  for (int depth = 0; at && depth < 4096; ++depth) {
+    if (*at == id) return true;
+    fs::path up = dir / "..";
+    const auto above = IdOf(up);
+    if (!above || *above == *at) return false;  // the root
+    dir = std::move(up);
+    at = above;
+  }
+  return false;
+}
+
 }  // namespace
 
 fs::path DirectoryOf(const fs::path& path) {
@@ -139,8 +156,7 @@ std::string OutputProblem(const fs::path& out, const fs::path& lessonDir) {
     return name + " is a link to a file that does not exist; it is not created through a link";
 
   const auto lessonId = IdOf(lessonDir);
-  const auto dirId = IdOf(DirectoryOf(real));
-  if (lessonId && dirId && *lessonId == *dirId)
+  if (lessonId && DirectoryUnder(DirectoryOf(real), *lessonId))
     return name + " is inside the lesson directory; the player never writes there";
   if (!st) return {};  // a new file, outside the lesson
   if (S_ISDIR(st->st_mode)) return name + " is a directory";
@@ -156,6 +172,14 @@ std::string OutputProblem(const fs::path& out, const fs::path& lessonDir) {
   if (st->st_nlink > 1)
     return name + " has other hard links (one may be a lesson file); it is not written through them";
   return {};
+}
+
+bool SameOutput(const fs::path& a, const fs::path& b) {
+  if (SameFile(a, b)) return true;
+  const fs::path ra = ResolveLinks(a), rb = ResolveLinks(b);
+  if (ra.filename() != rb.filename()) return false;
+  const auto da = IdOf(DirectoryOf(ra)), db = IdOf(DirectoryOf(rb));
+  return da && db && *da == *db;
 }
 
 std::string NonRegularEntry(const fs::path& dir, std::string_view name) {

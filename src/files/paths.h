@@ -45,12 +45,18 @@ bool HasLessonFileExtension(const std::filesystem::path& path);
 
 // Why an output written to `out` could harm the lesson in `lessonDir`, or ""
 // when it cannot: it would be created or written inside the lesson
-// directory (by any path, link or letter case), or it would replace a lesson
+// directory or any folder under it (by any path, link or letter case), or it would replace a lesson
 // file anywhere (a name with a lesson file's extension, a file that begins
 // with a kind signature, a file with other hard links, a link to a file that
 // does not exist yet). Outputs that are not regular files (a terminal,
 // /dev/null, a pipe) are written into, never replaced, and are allowed.
 std::string OutputProblem(const std::filesystem::path& out, const std::filesystem::path& lessonDir);
+
+// True when writing `a` and `b` would write the same file: the same
+// existing file, or the same name in the same directory once the links of
+// their last components are followed (a new file named by an absolute and a
+// relative path).
+bool SameOutput(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // When the lesson directory has an entry named `name` (blind to case) that
 // is not a regular file, what it is ("a FIFO", "a directory", "a device"),

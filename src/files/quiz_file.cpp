@@ -49,7 +49,11 @@ static HintBlock ReadHint(BlockReader& r, const std::string& what) {
   int n = r.Byte("the line count of " + what);
   if (n > kHintMaxLines)
     r.Fail(at, what + " has " + std::to_string(n) + " lines; at most " + std::to_string(kHintMaxLines) + " fit");
+  at = r.Pos();
   h.width = r.Byte("the width of " + what);
+  if (h.width > kHintMaxWidth)
+    r.Fail(at, what + " is " + std::to_string(h.width) + " columns wide; at most " + std::to_string(kHintMaxWidth) +
+                   " fit the screen");
   for (int i = 1; i <= n; ++i) h.lines.push_back(r.Counted(70, "line " + std::to_string(i) + " of " + what));
   return h;
 }

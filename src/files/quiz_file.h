@@ -18,6 +18,8 @@ constexpr int kTestMaxQuestions = 10;
 constexpr int kTestMaxLines = 8;
 constexpr int kTestMaxChoices = 6;
 constexpr int kHintMaxLines = 16;
+// The widest hint window the screen holds (with its frame and shadow).
+constexpr int kHintMaxWidth = 75;
 constexpr uint8_t kQuestionMarker = 0x51;
 
 using GradeCommentTable = std::array<std::string, 12>;  // up to 20 characters each

@@ -1,5 +1,7 @@
 #include "files/script_language.h"
 
+#include <algorithm>
+
 #include "files/block.h"
 #include "toolkit/text.h"
 
@@ -36,8 +38,12 @@ std::string HostCommandLine(std::string_view arguments) {
   std::string_view program = arguments.substr(0, comma);
   std::string_view parameters =
       comma == std::string_view::npos ? std::string_view() : arguments.substr(comma + 1);
-  return std::string(program.substr(0, kCommandPartMax)) + " " +
-         std::string(parameters.substr(0, kCommandPartMax));
+  std::string line = std::string(program.substr(0, kCommandPartMax)) + " " +
+                     std::string(parameters.substr(0, kCommandPartMax));
+  // The shell is given a C string: a NUL ends the command that runs, so the
+  // line ends there for everyone who shows or records it too.
+  line.resize(std::min(line.size(), line.find('\0')));
+  return line;
 }
 
 uint8_t NumberByte(std::string_view text) {

@@ -33,7 +33,7 @@ inline constexpr std::size_t kCommandPartMax = 40;
 
 // The command line of a "#U" line's arguments ("program,parameters"): the
 // program and the parameters, each cut to kCommandPartMax, joined by a
-// blank.
+// blank, and cut at its first NUL byte (the shell gets no more).
 std::string HostCommandLine(std::string_view arguments);
 
 // Converts text as the argument readers do (at most 20 characters, decimal

@@ -74,6 +74,9 @@ void RunChapter(LessonState& s) {
     // reading empty lines for ever. A compiled chapter has no such end: a
     // read past its end is a run-time error.
     if (!s.CompiledChapter && s.ChapterText.AtEnd()) break;
+    // A lesson that jumps back without waiting never reaches a wait: the
+    // host looks for Ctrl-C and the ending signals here.
+    s.tk.Host().Checkpoint();
     ReadScriptLine(s);
     DispatchLine(s);
   }

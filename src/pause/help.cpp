@@ -54,6 +54,7 @@ void OpenTopicFile(LessonState& s, int kind) {
 bool ReadTopicIndex(LessonState& s, TopicIndex& index) {
   auto found = FindLessonFile(s.dir, index.fileName);
   if (!found) {
+    NoteNonRegular(s, index.fileName);
     ReportMissingFile(s, index.fileName);
     s.BarDone = true;
     return false;

@@ -182,6 +182,10 @@ constexpr int kAskX1 = 5, kAskY1 = 7, kAskX2 = 76, kAskY2 = 17;
 constexpr int kAskFg = 15, kAskBg = 4, kAskCommandFg = 14;
 constexpr std::size_t kAskCommandWidth = 64;
 constexpr int kAskCommandRows = 3;
+// How long the box is on the screen before a key can answer it: longer than
+// a burst of type-ahead (a key typed just behind the one that ended the
+// page), short for a person, who needs longer to read the box.
+constexpr int64_t kAskSettleMs = 250;
 
 // Asks the reader whether the lesson may run `commandLine`, in a box over the
 // page that is taken away again afterwards: the page, the cursor and the
@@ -209,6 +213,13 @@ Consent AskToRun(LessonState& s, const std::string& commandLine) {
              "Y  run it      N  skip it      A  run it and every later one");
   tk.HideCursor();
 
+  // The box is on the screen before any key counts, and only keys that come
+  // once it has been there a moment answer it: whatever was typed before or
+  // just after it showed is dropped.
+  tk.Flush();
+  const int64_t shownAt = tk.Host().NowMs();
+  for (int64_t shown = 0; shown < kAskSettleMs; shown = tk.Host().NowMs() - shownAt)
+    tk.Delay(static_cast<int>(kAskSettleMs - shown));
   tk.ClearTypeAhead();
   tk.Waiting(WaitInfo{WaitKind::Key, {"Y  run it", "N  skip it", "A  run it and every later one"}, -1});
   Consent answer = Consent::Skip;

@@ -59,6 +59,7 @@ void JumpForward(LessonState& s) {
 
 void SkipToLabel(LessonState& s, const std::string& label) {
   for (;;) {
+    s.tk.Host().Checkpoint();  // the search can be long: the reader can stop it
     ReadScriptLine(s);
     if (s.CurrentLine == label) {
       s.CurrentLine.clear();

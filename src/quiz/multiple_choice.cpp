@@ -14,14 +14,7 @@ namespace quill {
 
 namespace {
 
-constexpr int kMaxHintWidth = 75;
-
 enum class Outcome { Unmarked, Passed, Failed };
-
-void CheckHint(BlockReader& r, const HintBlock& h) {
-  if (h.width > kMaxHintWidth)
-    r.Fail(r.Pos(), "a hint " + std::to_string(h.width) + " columns wide does not fit the screen");
-}
 
 void ShowTitleScreen(LessonState& s, const std::string& title) {
   s.CurrentLine = title;
@@ -107,14 +100,12 @@ void RunMultipleChoiceTest(LessonState& s, BlockReader& r) {
   TestReader reader(r);
   const TestHeader header = reader.ReadHeader();
   CheckMarkingMode(r, header.marking);
-  if (header.hasHint) CheckHint(r, header.hint);
   ShowTitleScreen(s, header.title);
   if (header.hasHint) ShowHint(s, header.hint);
 
   int asked = 0;
   int failed = 0;
   while (std::optional<TestQuestion> q = reader.NextQuestion()) {
-    if (q->hasHint) CheckHint(r, q->hint);
     ++asked;
     if (AskQuestion(s, header.title, header.marking, *q) == Outcome::Failed) ++failed;
   }

@@ -18,6 +18,7 @@ constexpr int32_t kNotOnFileWaitMs = 20000;
 bool OpenLibrary(LessonState& s, ByteFile& file, const std::string& fileName, std::filesystem::path& path) {
   auto found = FindLessonFile(s.dir, fileName);
   if (!found) {
+    NoteNonRegular(s, fileName);
     ReportMissingFile(s, fileName);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "files/byte_scan.h"
@@ -26,17 +27,6 @@ std::string FileBaseName(std::string_view name) {
   size_t dot = name.find_last_of('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
   return std::string(name.substr(0, kMaxBaseNameLength));
-}
-
-// A name that matches only what is not a regular file (a FIFO, a device, a
-// directory) counts as missing; a note says why.
-void NoteNonRegular(LessonState& s, std::string_view name) {
-  const size_t cut = name.find_last_of("/\\:");
-  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
-  const std::string what = NonRegularEntry(s.dir, name);
-  if (what.empty()) return;
-  std::string note = std::string(name) + " is " + what + ", not a lesson file: it counts as missing";
-  if (std::find(s.notes.begin(), s.notes.end(), note) == s.notes.end()) s.notes.push_back(std::move(note));
 }
 
 // Finds the chapter named by FileName in the lesson folder and remembers
@@ -91,7 +81,19 @@ bool ReadCompiledHeader(ByteFile& f, CompiledHeader& h) {
 static_assert(4 + 1 + 4 * kMaxPageEntries + 2 + (kMaxQuestion + 1) * (4 + 4 + 1 + 4 * kMaxAnswers) <=
               kChapterBodyOffset);
 
+// Going back a page never asks for a mark the text index does not keep.
+static_assert(TextPageMarks::kMaxMarks >= std::numeric_limits<decltype(LessonState::PageCount)>::max() - 1u);
+
 }  // namespace
+
+void NoteNonRegular(LessonState& s, std::string_view name) {
+  const size_t cut = name.find_last_of("/\\:");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  const std::string what = NonRegularEntry(s.dir, name);
+  if (what.empty()) return;
+  std::string note = std::string(name) + " is " + what + ", not a lesson file: it counts as missing";
+  if (std::find(s.notes.begin(), s.notes.end(), note) == s.notes.end()) s.notes.push_back(std::move(note));
+}
 
 void ReportMissingFile(LessonState& s, std::string_view name) {
   std::string shown(name.substr(0, kMaxFileNameLength));
@@ -155,6 +157,7 @@ void OpenChapter(LessonState& s) {
 
 void OpenTextChapter(LessonState& s) {
   s.ChapterText.Open(ResolveChapter(s));
+  s.ChapterText.OnSkipStep([&tk = s.tk] { tk.Host().Checkpoint(); });
   s.TextMarks.Clear();
   ResetChapterCounters(s);
 }
@@ -220,6 +223,9 @@ void ReadCompiledLine(LessonState& s) {
     TakeCompiledPart(part.data(), n, part.size(), line.data() + had, keep, marks);
     s.DataFile.Advance(at ? n + 1 : n);
     if (at) break;
+    // The rest of an over-long line goes by a buffer at a time; the reader
+    // can stop the player between the steps.
+    if (line.size() >= kMaxLineLength) s.tk.Host().Checkpoint();
   }
   // "#X" ends the chapter when it is the last "#" of the line (anywhere in
   // it, the part beyond the record included) and the line has no hard space;

@@ -24,6 +24,11 @@ void ReadCompiledLine(LessonState& s);
 void PageBack(LessonState& s);
 void CloseChapter(LessonState& s);
 
+// When `name` matches only what is not a regular file in the lesson folder
+// (a FIFO, a device, a folder), it counts as missing: a note for standard
+// error says why (once per name).
+void NoteNonRegular(LessonState& s, std::string_view name);
+
 // Clears the screen, shows "ERROR - Unable to find the file NAME." for 10
 // seconds (a fixed delay), clears the screen.
 void ReportMissingFile(LessonState& s, std::string_view name);

@@ -128,6 +128,18 @@ class Console {
                           const std::string& workDir,
                           const CommandOutput& output) = 0;
 
+  // A moment at which the player can be stopped although it does not wait:
+  // the chapter loop calls it before it dispatches each line, and a reader
+  // skipping the rest of an over-long line between its bounded steps. It
+  // must be cheap (it runs millions of times a second in a lesson that loops
+  // without waiting): a host looks at a flag its signal handler sets and, at
+  // most every few milliseconds by a clock that costs no system call, at its
+  // input; an ending signal, Ctrl-C or the window closed ends the run here
+  // as it would in a wait. The headless host counts the calls while its
+  // virtual clock stands still and ends the run at a bound no real lesson
+  // reaches.
+  virtual void Checkpoint() {}
+
   // A host command the lesson did not run (the reader said no, or commands
   // are off for this run). Nothing is run; a host may record it.
   virtual void CommandSkipped(const std::string& commandLine) { (void)commandLine; }

@@ -91,6 +91,40 @@ TEST(OutputProblem, AllowsWhatCannotHarmALesson) {
   EXPECT_NE(OutputProblem(elsewhere.Dir(), lesson.Dir()), "") << "a directory";
 }
 
+// Anywhere under the lesson folder is inside it: a subfolder, a subfolder
+// reached through a link from outside, a link whose target is there.
+TEST(OutputProblem, RefusesEveryFolderUnderTheLesson) {
+  TempLesson lesson, elsewhere;
+  lesson.Write("$yk.chp", "#X\n");
+  fs::create_directories(lesson.Dir() / "sub" / "deeper");
+  fs::create_directory_symlink(lesson.Dir() / "sub", elsewhere.Dir() / "way-in");
+  lesson.Write("sub/deeper/old.wav", "");
+  fs::create_symlink(lesson.Dir() / "sub" / "deeper" / "old.wav", elsewhere.Dir() / "link.wav");
+  for (const fs::path& out : {lesson.Dir() / "sub" / "run.jsonl", lesson.Dir() / "sub" / "deeper" / "x.wav",
+                              elsewhere.Dir() / "way-in" / "x.jsonl", elsewhere.Dir() / "way-in" / "deeper" / "x",
+                              elsewhere.Dir() / "link.wav"}) {
+    SCOPED_TRACE(out.string());
+    EXPECT_NE(OutputProblem(out, lesson.Dir()).find("inside the lesson directory"), std::string::npos);
+  }
+  // Beside the lesson folder and above it is outside.
+  EXPECT_EQ(OutputProblem(lesson.Dir().parent_path() / "beside.jsonl", lesson.Dir()), "");
+  EXPECT_EQ(OutputProblem(elsewhere.Dir() / "x.jsonl", lesson.Dir()), "");
+}
+
+// A new file named by an absolute and by a relative path, or through a link
+// to a folder, is the same output.
+TEST(SameOutput, ComparesTheResolvedFolderAndName) {
+  TempLesson a, b;
+  fs::create_directory_symlink(a.Dir(), b.Dir() / "to-a");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(a.Dir());
+  EXPECT_TRUE(SameOutput(a.Dir() / "new.wav", "new.wav"));
+  EXPECT_TRUE(SameOutput("./new.wav", b.Dir() / "to-a" / "new.wav"));
+  EXPECT_FALSE(SameOutput("new.wav", "other.wav"));
+  EXPECT_FALSE(SameOutput(a.Dir() / "new.wav", b.Dir() / "new.wav"));
+  fs::current_path(cwd);
+}
+
 // A directory deeper than PATH_MAX: its files are named by short relative
 // paths, and their identity comes from the kernel's lookup, never from a
 // canonical path (which cannot be made there).

@@ -129,6 +129,8 @@ TEST_F(HeadlessRecording, RefusedOutputFiles) {
   const std::string keys = (other / "keys.txt").string();
   const std::string out = (other / "run.jsonl").string();
   RunShellCommand("echo '1000 snap' > " + ShellQuote(keys));
+  fs::create_directory(dir_ / "sub");
+  fs::create_directory_symlink(other, other.string() + "-link");
   struct Case {
     std::string args, message;
   } cases[] = {
@@ -138,6 +140,11 @@ TEST_F(HeadlessRecording, RefusedOutputFiles) {
       {"--keys " + ShellQuote(keys) + " --audio-out " + ShellQuote(keys), "would write over"},
       {"--out " + ShellQuote(out) + " --audio-out " + ShellQuote(out), "would write over"},
       {"--audio-out /nonexistent-dir/x.wav", "cannot write /nonexistent-dir/x.wav"},
+      // Into a folder of the lesson, and the same new file by two paths.
+      {"--audio-out " + ShellQuote((dir_ / "sub" / "new.wav").string()), "inside the lesson directory"},
+      {"--out " + ShellQuote((dir_ / "sub" / "run.jsonl").string()), "inside the lesson directory"},
+      {"--out " + ShellQuote((other / "new.x").string()) + " --audio-out " +
+           ShellQuote((other.string() + "-link/new.x")), "would write over"},
       {"--volume 101", "--volume"},
       {"--blink sometimes", "--blink"},
   };
@@ -149,6 +156,9 @@ TEST_F(HeadlessRecording, RefusedOutputFiles) {
   EXPECT_EQ(RunShellCommand("cat " + ShellQuote(keys)).out, "1000 snap\n");
   EXPECT_EQ(fs::file_size(dir_ / "$yk.chp"), SoundChapter().size());
   EXPECT_FALSE(fs::exists(dir_ / "new.wav"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+  EXPECT_FALSE(fs::exists(other / "new.x"));
+  fs::remove(other.string() + "-link");
   EXPECT_EQ(fs::file_size(other / "OTHER.CHP"), 27u);
 }
 

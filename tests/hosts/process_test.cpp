@@ -110,6 +110,25 @@ TEST_F(ProcessTest, ComspecGetsSlashCAndTheLineAsTwoArguments) {
   EXPECT_FALSE(fs::exists(dir_ / "x"));
 }
 
+// Every signal starts at its default and none is blocked, the C library's
+// own two (32 and 33) and those the player ignores included.
+TEST_F(ProcessTest, CommandStartsWithEverySignalAtItsDefault) {
+  struct sigaction ign {}, oldUsr1 {}, oldPipe {};
+  ign.sa_handler = SIG_IGN;
+  sigaction(SIGUSR1, &ign, &oldUsr1);
+  sigaction(SIGPIPE, &ign, &oldPipe);
+  sigset_t block, oldMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+  Ran r = RunLine("exec grep -E '^Sig(Blk|Ign)' /proc/self/status");
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGUSR1, &oldUsr1, nullptr);
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
 TEST_F(ProcessTest, FailuresReturnWithoutThrowing) {
   Ran missing = RunLine("no_such_command_quill_xyz");
   EXPECT_EQ(missing.status, 127);

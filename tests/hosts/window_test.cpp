@@ -207,6 +207,31 @@ TEST_F(WindowOnXvfb, SameCellsAsHeadlessThroughKeysClicksAndBlink) {
   EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
 }
 
+// Keys in a burst behind the Enter that ends the page do not answer the
+// consent box; a key once it has been seen does. Then a lesson that jumps
+// back without waiting still closes at once with Ctrl-C.
+TEST_F(WindowOnXvfb, TypeAheadDoesNotAnswerTheConsentBoxAndALoopStillCloses) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"The first page", "#W", "#Utouch,ran", "@Q0", "Looping",
+                                                     "#QM,L,0"})}});
+  const HeadlessRun run = RunHeadless(dir, "snap page\n");
+  ASSERT_NO_FATAL_FAILURE(Start(dir));
+  EXPECT_EQ(WaitForCells(run.Snaps("page").at(0)), "");
+  ASSERT_EQ(x_->XdoTool("windowfocus --sync " + std::to_string(win_)), 0);
+  x_->XdoTool("key --delay 1 Return y");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+  x_->XdoTool("key y");
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(dir / "ran") && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(dir / "ran"));
+  // Now looping without a wait: Ctrl-C ends it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = Clock::now();
+  x_->XdoTool("key ctrl+c");
+  EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
 TEST_F(WindowOnXvfb, BlinkOptions) {
   auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "A ~W~I~F~bblinking~F~N word.", "#W", "#X"})}});
   const nlohmann::json snap = RunHeadless(dir, "snap\n").Snaps().at(0);

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +91,95 @@ class SignalsToPipe {
   struct sigaction old_[std::size(kEndingSignals)] {};
 };
 
+// The kernel's own sigaction record, all zero: the default action, no flags,
+// nothing blocked, whatever the architecture's field order. Large enough for
+// every layout.
+struct KernelSigaction {
+  unsigned long words[8];
+};
+
+// In the child between fork and exec: only system calls. Every signal's
+// disposition goes back to its default, the C library's own two included
+// (the C library's calls refuse to touch those, and a spawn through it
+// leaves them ignored in the command), and nothing stays blocked.
+void DefaultAllSignals() {
+  const KernelSigaction dfl{};
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof(uint64_t));
+  }
+  const uint64_t none = 0;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+}
+
+// Marks every descriptor from 3 on to close at exec (the error pipe's
+// write end stays open until then).
+void CloseFromThreeAtExec() {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) == 0) return;
+#endif
+  rlimit lim{};
+  const rlim_t top = getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY
+                         ? std::min<rlim_t>(lim.rlim_cur, 1 << 20)
+                         : 65536;
+  for (rlim_t fd = 3; fd < top; ++fd) fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// Starts argv in a session of its own, in workDir, standard input from
+// /dev/null, standard output and error into outFd, every signal at its
+// default. The pid, or -1 with errno set when it could not start (the
+// child's own errno reaches us through a pipe that closes at exec).
+pid_t StartChild(char* const* argv, const std::string& workDir, int outFd) {
+  int err[2];
+  if (pipe2(err, O_CLOEXEC) != 0) return -1;
+  // No handler of ours may run in the child before its dispositions are
+  // reset: everything is blocked across the fork.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int e = 0;
+    if (setsid() < 0) e = errno;
+    if (!e && !workDir.empty() && chdir(workDir.c_str()) != 0) e = errno;
+    if (!e) {
+      const int in = open("/dev/null", O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(outFd, 2) < 0) e = errno;
+    }
+    if (!e) {
+      CloseFromThreeAtExec();
+      DefaultAllSignals();
+      execve(argv[0], argv, environ);
+      e = errno;
+    }
+    ssize_t w = write(err[1], &e, sizeof e);
+    (void)w;
+    _exit(127);
+  }
+  const int forkErr = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  close(err[1]);
+  if (pid < 0) {
+    close(err[0]);
+    errno = forkErr;
+    return -1;
+  }
+  int childErr = 0;
+  ssize_t n;
+  do {
+    n = read(err[0], &childErr, sizeof childErr);
+  } while (n < 0 && errno == EINTR);
+  close(err[0]);
+  if (n == static_cast<ssize_t>(sizeof childErr)) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    errno = childErr;
+    return -1;
+  }
+  return pid;
+}
+
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -139,30 +228,10 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return result;
 
-    posix_spawn_file_actions_t fa;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawnattr_init(&attr);
-    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
-    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
     // Its own session: the command has no controlling terminal, so nothing it
     // does can reach the reader's terminal or stop on it; and its process
-    // group is the session, so ending the group ends all of it.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU,
-                  SIGWINCH, SIGCONT, SIGCHLD}) {
-      sigaddset(&defaults, s);
-    }
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
-
+    // group is the session, so ending the group ends all of it. It starts
+    // with every signal at its default and none blocked.
     // The ending signals are caught before the command starts, so one that
     // comes at any moment after it has started ends the command too. The
     // command itself starts with their default actions.
@@ -172,12 +241,9 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &fa, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
+    const pid_t pid = StartChild(args.data(), workDir, fds[1]);
     close(fds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
       close(fds[0]);
       return result;
     }

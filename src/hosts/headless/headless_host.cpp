@@ -212,6 +212,18 @@ void HeadlessConsole::RunCommand(const std::string& commandLine, const std::stri
   Emit(ev);
 }
 
+void HeadlessConsole::Checkpoint() {
+  if (now_ != stillAt_ || next_ != stillNext_) {
+    stillAt_ = now_;
+    stillNext_ = next_;
+    stillCount_ = 0;
+    return;
+  }
+  if (++stillCount_ < kStillLines) return;
+  Snapshot("no-progress");
+  throw HeadlessStop{124, true};
+}
+
 void HeadlessConsole::CommandSkipped(const std::string& commandLine) {
   Emit(RunEvent(commandLine, false));
 }

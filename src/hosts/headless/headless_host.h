@@ -37,7 +37,15 @@ struct HeadlessOptions {
 // "max-time") has been written already.
 struct HeadlessStop {
   int code = 124;
+  // The run stopped because kStillLines lines went by with the clock
+  // standing still and no key taken (snapshot "no-progress").
+  bool stalled = false;
 };
+
+// Checkpoints (dispatched lines, steps over an over-long line) a run may
+// pass with its clock standing still and no key taken: no real lesson comes
+// near; a lesson that jumps back without waiting reaches it in a second or so.
+inline constexpr uint64_t kStillLines = 1000000;
 
 class HeadlessConsole : public Console {
  public:
@@ -57,6 +65,7 @@ class HeadlessConsole : public Console {
   void RunCommand(const std::string& commandLine, const std::string& workDir,
                   const CommandOutput& output) override;
   void CommandSkipped(const std::string& commandLine) override;
+  void Checkpoint() override;
 
   // Where the JSON lines go from now on (main opens the output only once the
   // script has loaded).
@@ -104,6 +113,11 @@ class HeadlessConsole : public Console {
   int toneHz_ = 0;
   ToneRecorder* recorder_ = nullptr;
   bool finished_ = false;
+  // Where the clock and the script stood at the last checkpoint that saw
+  // them move, and the checkpoints since.
+  int64_t stillAt_ = -1;
+  size_t stillNext_ = 0;
+  uint64_t stillCount_ = 0;
 };
 
 }  // namespace quill

@@ -64,6 +64,16 @@ InputEvent TerminalConsole::ReadInput() {
   return m.typeAhead.Pop();
 }
 
+void TerminalConsole::Checkpoint() {
+  Impl& m = *impl_;
+  if (!m.active) return;
+  const auto now = Clock::now();
+  if (!term::g_signalSeen && now < m.nextLook) return;
+  term::g_signalSeen = 0;
+  m.nextLook = now + term::kCheckpointLook;
+  m.Pump(now, false);  // Ctrl-C typed or an ending signal ends the run here
+}
+
 int TerminalConsole::RightPresses() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);

@@ -49,6 +49,7 @@ class TerminalConsole : public Console {
   int64_t NowMs() override;
   void Tone(int hz) override;
   void Bell() override;
+  void Checkpoint() override;
   void RunCommand(const std::string& commandLine, const std::string& workDir,
                   const CommandOutput& output) override;
 

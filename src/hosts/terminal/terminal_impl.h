@@ -25,6 +25,12 @@ namespace term {
 
 using Clock = std::chrono::steady_clock;
 
+// Set by the signal handler besides writing into the pipe, so that a
+// checkpoint sees a signal without a system call.
+extern volatile sig_atomic_t g_signalSeen;
+// How often a checkpoint looks at the keyboard (for Ctrl-C) and the signals.
+inline constexpr auto kCheckpointLook = std::chrono::milliseconds(10);
+
 // Any-motion mouse tracking with SGR coordinates, and off again.
 inline constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 inline constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
@@ -83,6 +89,9 @@ struct TerminalConsole::Impl final : term::Closable {
   // The deadlines the lesson's delays keep; stale after a wait for a key, a
   // command, a suspension.
   DelayClock delays;
+
+  // When a checkpoint next looks at the input and the signal pipe.
+  Clock::time_point nextLook{};
 
   // Signals seen and not yet acted on.
   int terminateSignal = 0;

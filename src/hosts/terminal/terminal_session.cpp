@@ -38,8 +38,17 @@ bool g_resetHaveModes = false;
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+}  // namespace
+
+namespace term {
+volatile sig_atomic_t g_signalSeen = 0;
+}  // namespace term
+
+namespace {
+
 extern "C" void OnSignal(int sig) {
   int saved = errno;
+  term::g_signalSeen = 1;
   if (g_sigWrite >= 0) {
     unsigned char b = static_cast<unsigned char>(sig);
     ssize_t r = write(g_sigWrite, &b, 1);

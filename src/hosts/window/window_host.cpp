@@ -62,6 +62,9 @@ struct WindowConsole::Impl {
   int mouseRow = -1;
 
   DelayClock delays;
+  // When a checkpoint next looks at the window's events (the window closed,
+  // Ctrl-C, SIGINT and SIGTERM, which SDL turns into closing it).
+  Clock::time_point nextLook{};
 
   void Open();
   void Close();
@@ -391,6 +394,15 @@ InputEvent WindowConsole::ReadInput() {
     m.delays.MakeStale();
   }
   return m.typeAhead.Pop();
+}
+
+void WindowConsole::Checkpoint() {
+  Impl& m = *impl_;
+  if (!m.open) return;
+  const auto now = Clock::now();
+  if (now < m.nextLook) return;
+  m.nextLook = now + std::chrono::milliseconds(10);
+  m.Pump(now, false);
 }
 
 int WindowConsole::RightPresses() {

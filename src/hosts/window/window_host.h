@@ -60,6 +60,7 @@ class WindowConsole : public Console {
   int64_t NowMs() override;
   void Tone(int hz) override;
   void Bell() override;
+  void Checkpoint() override;
   void RunCommand(const std::string& commandLine, const std::string& workDir,
                   const CommandOutput& output) override;
 
