@@ -87,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove(LessonDir() / "$yk.chp");
   PutFile("$yk.bin", compiled.bytes.data(), compiled.bytes.size());
   const std::string asCompiled = Play();
+  // A chapter that loops without waiting is stopped once the lines go by
+  // without the clock moving; the forms count their lines differently (the
+  // text form reads its way to a label, the compiled one seeks), so where in
+  // the loop each stops is not compared: only that both loop.
+  auto stalled = [](const std::string& out) { return out.find("\"label\":\"no-progress\"") != std::string::npos; };
+  if (stalled(asText) && stalled(asCompiled)) return 0;
   if (asText != asCompiled) {
     size_t at = 0;
     while (at < asText.size() && at < asCompiled.size() && asText[at] == asCompiled[at]) ++at;

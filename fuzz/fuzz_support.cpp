@@ -71,6 +71,11 @@ std::string Play(const std::string& keys, int64_t maxTimeMs) {
   options.keysText = keys;
   options.out = &out;
   options.maxTimeMs = maxTimeMs;
+  // A lesson that loops without waiting is stopped (as the player stops it)
+  // after fewer lines than a real run allows, so such inputs stay fast; a
+  // loop the player cannot stop is a hang, which libFuzzer's -timeout
+  // reports as a failure.
+  options.stillLines = 20000;
   HeadlessConsole console(options);
   int code = 0;
   {

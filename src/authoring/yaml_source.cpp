@@ -283,6 +283,9 @@ HintBlock ParseHint(const Source& s, const YAML::Node& n) {
   s.OnlyKeys(n, {"width", "lines"});
   HintBlock h;
   h.width = s.Byte(n, "width");
+  if (h.width > kHintMaxWidth)
+    s.Fail(n["width"], "a hint is at most " + std::to_string(kHintMaxWidth) + " columns wide, not " +
+                           std::to_string(h.width));
   h.lines = ParseLines(s, n, "lines", 0, kHintMaxLines, 70);
   return h;
 }

@@ -207,6 +207,7 @@ TEST(TypedFiles, MalformedFilesAreRefusedWithTheirOffset) {
       {"quiz answer length 36", Set(quiz, 4 + 219 + 3 * 36, 36), "answer 1: length byte 36"},
       {"test truncated after the title", Cut(test, 40), "the file ends inside"},
       {"test hint of 17 lines", Set(test, 4 + 34, 17), "the general hint has 17 lines"},
+      {"test hint 76 wide", Set(test, 4 + 35, 76), "offset 39: the general hint is 76 columns wide; at most 75"},
       {"test question of 9 lines", Set(test, 4 + 34 + 144 + 1, 9), "question 1 has 9 lines"},
       {"test question of 7 choices", Set(test, 4 + 34 + 144 + 2, 7), "question 1 has 7 choices"},
       {"test question of 0 choices", Set(test, 4 + 34 + 144 + 2, 0), "question 1 has 0 choices"},

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "authoring/authoring_support.h"
+#include "authoring/errors.h"
+#include "authoring/info.h"
 #include "authoring/lint.h"
 #include "support/chapter_writer.h"
 #include "support/topic_writer.h"
@@ -55,6 +57,24 @@ TEST(Lint, ACleanLessonGivesNoOutput) {
   files.erase("$yk.chp");
   files.erase("MAIN.MNU");
   EXPECT_EQ(Joined(Lint(files)), "");
+}
+
+// A hint 76 columns wide, which the player refuses: lint and info refuse it
+// too, through the reader they share with the player; build does not write
+// one.
+TEST(Lint, AHint76WideIsAnError) {
+  auto files = CleanLesson();
+  std::string test = files["T1.TST"];
+  test[4 + 35] = 76;  // the general hint's width
+  files["T1.TST"] = test;
+  EXPECT_NE(Joined(Lint(files)).find("the general hint is 76 columns wide"), std::string::npos) << Joined(Lint(files));
+  TempLesson dir;
+  EXPECT_THROW(DescribeLessonFile(dir.Write("T1.TST", test), "T1.TST"), AuthoringError);
+  std::string source = kTestSource;
+  const size_t at = source.find("width: 20");
+  ASSERT_NE(at, std::string::npos);
+  source.replace(at, 9, "width: 76");
+  EXPECT_THROW(BuildSample(source.c_str()), AuthoringError);
 }
 
 struct Case {

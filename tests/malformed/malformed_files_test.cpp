@@ -44,6 +44,9 @@ struct Case {
   // The keys that reach the damaged part ("" when the lesson reaches it by
   // itself); the walk follows them.
   std::string keys;
+  // The chapter loops without waiting: the run stops with status 124 and a
+  // line that names it.
+  bool loops = false;
 };
 
 // Keys that choose HELP on a bar of HELP, CONTINUE and QUIT, then the first
@@ -58,13 +61,17 @@ const std::vector<Case> kCases = {
     {"bin-line-without-end", "", 100},
     {"bin-long-line", ""},
     {"bin-menu-block-cut", "", 100},
+    {"bin-question-at-body-start", "", 0, "", true},
+    {"bin-question-mid-line", "", 0, "", true},
     {"bin-menu-block-too-many-items", kBadFormat},
     {"bin-question-over-nine", kBadFormat},
     {"bin-shorter-than-body", "", 100},
     {"bin-too-many-pages", kBadFormat},
     {"chp-binary-bytes", ""},
+    {"chp-jump-back-loop", "", 0, "", true},
     {"chp-long-lines", ""},
     {"chp-menu-signature", kBadFormat},
+    {"chp-nul-in-command", ""},
     {"hlp-topic-outside", "", 100, kFirstHelpTopic},
     {"hlp-topic-without-end", "", 100, kFirstHelpTopic},
     {"hyp-line-too-long", kBadFormat, 0, kFirstHyperword},
@@ -79,6 +86,7 @@ const std::vector<Case> kCases = {
     {"scr-too-many-names", kBadFormat},
     {"scr-unit-missing", "", 100},
     {"tst-choices-over-six", kBadFormat},
+    {"tst-hint-76-wide", kBadFormat},
     {"tst-no-questions", ""},
 };
 
@@ -167,6 +175,10 @@ TEST(MalformedFiles, ThePlayerShowsTheMessageOrStopsWithTheRuntimeError) {
     if (c.runtimeError != 0) {
       EXPECT_EQ(walk.status, c.runtimeError) << Describe(walk);
       EXPECT_EQ(walk.err.substr(0, walk.err.find('\n')), "Runtime error " + std::to_string(c.runtimeError))
+          << Describe(walk);
+    } else if (c.loops) {
+      EXPECT_EQ(walk.status, 124) << Describe(walk);
+      EXPECT_NE(walk.err.find(": stopped after 1000000 lines without the clock moving"), std::string::npos)
           << Describe(walk);
     } else {
       EXPECT_TRUE(walk.status == 0 || walk.status == 124) << Describe(walk);

@@ -219,7 +219,7 @@ void HeadlessConsole::Checkpoint() {
     stillCount_ = 0;
     return;
   }
-  if (++stillCount_ < kStillLines) return;
+  if (++stillCount_ < (opt_.stillLines ? opt_.stillLines : kStillLines)) return;
   Snapshot("no-progress");
   throw HeadlessStop{124, true};
 }

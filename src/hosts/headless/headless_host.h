@@ -30,6 +30,9 @@ struct HeadlessOptions {
   // Wall-clock limit of one host command in milliseconds; -1: what is left of
   // maxTimeMs on the virtual clock, taken as wall-clock time.
   int64_t commandTimeoutMs = -1;
+  // Checkpoints a run may pass with its clock standing still (kStillLines;
+  // the fuzz targets take fewer, to stay fast).
+  uint64_t stillLines = 0;
 };
 
 // Thrown out of an input check or a delay when the run ends early: at end of
