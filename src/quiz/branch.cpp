@@ -24,8 +24,8 @@ void JumpTo(LessonState& s, int32_t offset) {
     s.ChapterDone = true;
     return;
   }
-  s.DataFile.Close();
-  s.DataFile.Open(s.ChapterPath);
+  // The chapter stays open: a jump is a seek (within the buffer when the
+  // target is near), so a lesson that jumps often costs no system calls.
   s.DataFile.Seek(offset);
 }
 
@@ -42,8 +42,7 @@ void JumpBack(LessonState& s) {
     if (const QuestionRecord* r = BranchRecord(s)) JumpTo(s, r->qOffset);
     return;
   }
-  s.ChapterText.Close();
-  s.ChapterText.Open(s.ChapterPath);
+  s.ChapterText.Seek(0);  // the search starts at the top
   SkipToLabel(s, "@Q" + s.CurrentLine);
 }
 
