@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "lesson/lesson_support.h"
 #include "files/line_codec.h"
@@ -181,19 +182,27 @@ TEST_F(StopInTmux, CtrlCAndTheEndingSignalsStopAJumpBackLoop) {
   }
 }
 
-// A text chapter whose third line is a sparse 100 GB of zero bytes: the
-// player is still reading it when Ctrl-C comes.
+// A chapter whose last line is a sparse 100 GB of zero bytes, in either
+// form: the player is still reading it when Ctrl-C comes.
 TEST_F(StopInTmux, CtrlCStopsTheReadOfAHugeLine) {
-  TempLesson lesson;
-  WriteSparseFile(lesson.Dir() / "$yk.chp", "Reading\r\n#Utouch,reading\r\n", uint64_t{100} << 30);
-  Play(lesson.Dir());
-  const int pid = Pid();
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitForFile(lesson.Dir() / "reading")) << tmux_->Capture();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the line
-  const auto took = TimeToEnd(pid, [&] { tmux_->SendKeys({"C-c"}); });
-  EXPECT_LT(took.count(), 100);
-  EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 5000)) << tmux_->Capture();
+  const std::pair<std::string, std::string> forms[] = {
+      {"$yk.chp", "Reading\r\n#Utouch,reading\r\n"},
+      {"$yk.bin", BuildCompiled(RawHeader{}, EncodeLine("Reading") + EncodeLine("#Utouch,reading"))},
+  };
+  for (const auto& [name, head] : forms) {
+    SCOPED_TRACE(name);
+    TempLesson lesson;
+    WriteSparseFile(lesson.Dir() / name, head, uint64_t{100} << 30);
+    fs::remove(work_.Dir() / "pid");
+    Play(lesson.Dir());
+    const int pid = Pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForFile(lesson.Dir() / "reading")) << tmux_->Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the line
+    const auto took = TimeToEnd(pid, [&] { tmux_->SendKeys({"C-c"}); });
+    EXPECT_LT(took.count(), 100);
+    EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 5000)) << tmux_->Capture();
+  }
 }
 
 }  // namespace
