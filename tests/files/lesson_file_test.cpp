@@ -354,3 +354,35 @@ TEST(TextFile, ClosedOrMissing) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+// The rest of an over-long line is skipped a buffer at a time, with the
+// step called between: a reader can stop in the middle of the line.
+TEST(TextFile, AnOverLongLineIsSkippedInSteps) {
+  TempLesson dir;
+  const auto path = dir.Write("LONG.CHP", "first\r\n" + std::string(1 << 20, 'x') + "\r\nlast\r\n");
+  TextFile text(64 * 1024);
+  int steps = 0;
+  text.OnSkipStep([&steps] { ++steps; });
+  text.Open(path);
+  std::string line;
+  text.ReadLine(120, line);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(steps, 0);
+  text.ReadLine(120, line);
+  EXPECT_EQ(line, std::string(120, 'x'));
+  EXPECT_GE(steps, 15);
+  EXPECT_LE(steps, 17);
+  text.ReadLine(120, line);
+  EXPECT_EQ(line, "last");
+  // A step that throws ends the read there.
+  text.OnSkipStep([] { throw std::runtime_error("stopped"); });
+  text.Seek(0);
+  text.ReadLine(120, line);
+  EXPECT_THROW(text.ReadLine(120, line), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace quill
