@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -57,10 +58,14 @@ class HeadlessConsole : public Console {
   void RunCommand(const std::string& commandLine, const std::string& workDir,
                   const CommandOutput& output) override;
   void CommandSkipped(const std::string& commandLine) override;
+  // A wait for a choice lets the script's `choose` items in.
+  void Waiting(const WaitInfo& info) override;
 
   // Where the JSON lines go from now on (main opens the output only once the
   // script has loaded).
   void SetOutput(std::ostream* out) { out_ = out ? out : &std::cout; }
+  // The seed a `seed` line of the script gave, if any.
+  std::optional<uint64_t> ScriptSeed() const { return scriptSeed_; }
   // Writes a snap event of the last presented screen.
   void Snapshot(const std::string& label);
   // Writes the "exit" snapshot, then the exit event.
@@ -79,6 +84,9 @@ class HeadlessConsole : public Console {
   // elsewhere it stops at a snap.
   void Deliver(int64_t until, bool atCheck);
   int64_t MomentOf(const ScriptItem& item) const;
+  // Takes the next item if it is a `choose` item that may be taken now: the
+  // lesson waits for a choice and the item's moment is at or before `until`.
+  bool TakeChoice(int64_t until);
   // Marks the next item taken.
   void Take(const ScriptItem& item);
   void PushKey(const ScriptItem& item);
@@ -104,6 +112,8 @@ class HeadlessConsole : public Console {
   int toneHz_ = 0;
   ToneRecorder* recorder_ = nullptr;
   bool finished_ = false;
+  bool atChoiceWait_ = false;  // the lesson waits for a choice and has taken no `choose` key yet
+  std::optional<uint64_t> scriptSeed_;
 };
 
 }  // namespace quill
