@@ -67,7 +67,7 @@ int ShuffleGenerator::Below(int n) {
 }
 
 std::vector<int> ShuffleOrder(LessonState& s, int n) {
-  ShuffleGenerator gen(static_cast<uint64_t>(s.tk.NowMs()));
+  ShuffleGenerator gen(RandomSeed(s));
   std::vector<int> order;
   std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
   while (static_cast<int>(order.size()) < n) {

@@ -197,7 +197,9 @@ class Toolkit {
   void ResetMouse();
   // Right-button presses since the last ResetMouse.
   int RightButtonPresses();
+  // A fixed delay, scaled by the pace (--pace; 1 as written, 0 none).
   void Delay(int ms);
+  void SetPace(double factor) { pace_ = factor; }
   void Sound(int hz);
   void NoSound();
   void Bell();
@@ -234,6 +236,7 @@ class Toolkit {
   std::array<std::optional<SavedScreen>, kScreenSlots> slots_{};
   std::vector<Window> windows_;
   ListSettings list_;
+  double pace_ = 1.0;
 };
 
 }  // namespace quill
