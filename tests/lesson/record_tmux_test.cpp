@@ -1,0 +1,147 @@
+// A session in a real terminal (a tmux pane), recorded with --record and
+// replayed headless: the replay reaches every wait the session did with the
+// same screen, a session cut by Ctrl-C replays to where it was cut, and a
+// seed shuffles a quiz alike in every run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "lesson/lesson_support.h"
+#include "support/run_program.h"
+#include "support/tmux_session.h"
+
+namespace quill::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Tour() { return fs::path(QUILL_SOURCE_DIR) / "examples" / "tour"; }
+
+class RecordInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    work_ = MakeLessonDir({});
+  }
+
+  // Plays `dir` in a pane with `options`, then says its exit status.
+  void Play(const fs::path& dir, const std::string& options) {
+    tmux_ = std::make_unique<TmuxSession>(80, 25);
+    ASSERT_TRUE(tmux_->Start(ShellQuote(QUILLPLAY_BIN) + " --mute " + options + " " + ShellQuote(dir.string()) +
+                             "; echo play-exit=$?; exec sleep 60"));
+  }
+  fs::path File(const std::string& name) const { return work_ / name; }
+  std::string Q(const std::string& name) const { return ShellQuote(File(name).string()); }
+
+  // Sends a key once `text` is on the screen, and gives the session a moment
+  // to read it.
+  void When(const std::string& text, const std::vector<std::string>& keys) {
+    ASSERT_TRUE(tmux_->WaitForText(text, 8000)) << tmux_->Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tmux_->SendKeys(keys);
+  }
+  void ClickWhen(const std::string& text, const std::string& report) {
+    ASSERT_TRUE(tmux_->WaitForText(text, 8000)) << tmux_->Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tmux_->SendText(report);
+  }
+
+  // Replays the recording headless with a transcript of its own.
+  ProgramResult Replay(const fs::path& dir, const std::string& name) {
+    return RunShellCommand(ShellQuote(QUILLPLAY_BIN) + " --headless --keys " + Q("rec.keys") + " --out " +
+                           Q(name + ".jsonl") + " --transcript " + Q(name + ".txt") + " " +
+                           ShellQuote(dir.string()));
+  }
+
+  fs::path work_;
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+TEST_F(RecordInTmux, KeysAndTheMouseReplayToTheSameScreens) {
+  Play(Tour(), "--record " + Q("rec.keys") + " --transcript " + Q("session.txt"));
+  When("CONTINUE goes on to the next page", {"Right"});   // QUIT lit
+  When("QUIT", {"Left"});                                  // CONTINUE again
+  When("QUIT", {"Enter"});
+  When("Choose QUIT to end the tour", {"Enter"});
+  When("Choose a chapter", {"Down"});
+  When("\xE2\x96\xBA" "Sounds and the host", {"Right"});   // ►Boxes and pop-ups
+  // The mouse: the first report sets the position, a cell down moves a row.
+  ClickWhen("\xE2\x96\xBA" "Boxes and pop-ups", "\x1b[<35;40;12M");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  tmux_->SendText("\x1b[<35;40;13M");
+  ClickWhen("\xE2\x96\xBA" "Pictures and big letters", "\x1b[<0;40;13M\x1b[<0;40;13m");
+  ASSERT_TRUE(tmux_->WaitForText("CONTINUE", 8000)) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux_->SendKeys({"C-c"});
+  ASSERT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
+
+  // The recording was kept as it went; its replay stops where it was cut,
+  // and its transcript is the session's, wait by wait.
+  const std::string keys = ReadFileText(File("rec.keys"));
+  EXPECT_NE(keys.find("\nseed "), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\nmouse down\n"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\nclick left\n"), std::string::npos) << keys;
+  const ProgramResult r = Replay(Tour(), "replay");
+  EXPECT_EQ(r.status, 124) << r.err;
+  const std::string session = ReadFileText(File("session.txt"));
+  EXPECT_NE(session.find("Pictures and big letters (highlighted)"), std::string::npos) << session;
+  EXPECT_EQ(ReadFileText(File("replay.txt")), session);
+}
+
+TEST_F(RecordInTmux, ASeedShufflesTheQuizAlikeAndTheReplayShufflesAsTheSessionDid) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : fs::directory_iterator(Tour())) files[f.path().filename().string()] = ReadFileBytes(f.path());
+  files["$yk.chp"] = files["QUIZ.chp"];
+  const fs::path dir = MakeLessonDir(files);
+  // The quiz screen of a run in the terminal, the quiz reached after a
+  // moment of its own.
+  auto quiz = [&](const std::string& options, int waitMs) {
+    Play(dir, options);
+    EXPECT_TRUE(tmux_->WaitForText("CONTINUE", 8000)) << tmux_->Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    tmux_->SendKeys({"Enter"});
+    EXPECT_TRUE(tmux_->WaitForText("Press ENTER or MOUSE button to select.", 8000)) << tmux_->Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string screen = tmux_->Capture();
+    tmux_->SendKeys({"C-c"});
+    EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
+    return screen;
+  };
+  const std::string first = quiz("--seed 99", 100);
+  EXPECT_EQ(quiz("--seed 99", 700), first);
+  // Recorded without a seed: the recording holds the one it used.
+  const std::string recorded = quiz("--record " + Q("rec.keys") + " --transcript " + Q("session.txt"), 400);
+  const ProgramResult r = Replay(dir, "replay");
+  EXPECT_EQ(r.status, 124) << r.err;
+  const std::string session = ReadFileText(File("session.txt"));
+  EXPECT_NE(session.find("> Choose one: A. (lit)"), std::string::npos) << session;
+  EXPECT_EQ(ReadFileText(File("replay.txt")), session);
+  (void)recorded;
+}
+
+TEST_F(RecordInTmux, ATranscriptToStandardErrorLeavesTheScreenAsItWas) {
+  auto page = [&](const std::string& options) {
+    Play(Tour(), options);
+    EXPECT_TRUE(tmux_->WaitForText("CONTINUE goes on to the next page", 8000)) << tmux_->Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string screen = tmux_->Capture();
+    tmux_->SendKeys({"C-c"});
+    EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
+    return screen;
+  };
+  const std::string plain = page("");
+  EXPECT_EQ(page("--transcript - 2>" + Q("err.txt")), plain);
+  EXPECT_NE(ReadFileText(File("err.txt")).find("> Buttons: CONTINUE (lit), QUIT"), std::string::npos);
+  // Standard error on the lesson's own terminal would write over the page.
+  Play(Tour(), "--transcript -");
+  EXPECT_TRUE(tmux_->WaitForText("play-exit=2", 8000)) << tmux_->Capture();
+}
+
+}  // namespace
+}  // namespace quill::test
