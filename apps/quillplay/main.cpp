@@ -74,6 +74,7 @@ struct Options {
   std::string paceText;
   double pace = 1.0;
   std::string chapter;
+  bool mouse = true;      // --mouse classic (true) or off
   int recordFd = -1;      // opened before the host takes the screen
   int transcriptFd = -1;
 };
@@ -178,7 +179,7 @@ int PlayInTerminal(const Options& opt) {
   if (!speaker) return kUsageError;
   std::optional<quill::TerminalConsole> console;
   try {
-    console.emplace(quill::TerminalOptions{0, 1, opt.noCommands, opt.blink, &*speaker});
+    console.emplace(quill::TerminalOptions{0, 1, opt.noCommands, opt.blink, opt.mouse, &*speaker});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillplay: cannot use the terminal: %s\n", e.what());
     return kUsageError;
@@ -216,6 +217,7 @@ int PlayInWindow(const Options& opt) {
   wopt.title = "quillplay - " + LessonName(opt.lessonDir);
   wopt.blink = opt.blink;
   wopt.noCommands = opt.noCommands;
+  wopt.mouse = opt.mouse;
   wopt.speaker = &*speaker;
   std::optional<quill::WindowConsole> console;
   try {
@@ -344,6 +346,13 @@ void AddReaderOptions(CLI::App& app, Options& opt, CLI::Option* headless) {
   app.add_option("--pace", opt.paceText,
                  "Scale the lesson's delays by FACTOR (2 twice as slow, 0.5 twice as fast, 0 no delays; default 1)")
       ->type_name("FACTOR");
+  app.add_option_function<std::string>(
+         "--mouse", [&opt](const std::string& v) { opt.mouse = v != "off"; },
+         "classic (default): the mouse moves the highlight and clicks choose the lit choice; "
+         "off: no mouse at all (the terminal's own selection keeps working)")
+      ->type_name("classic|off")
+      ->check(CLI::IsMember({"classic", "off"}))
+      ->excludes(headless);
   app.add_option("--chapter", opt.chapter,
                  "Start at chapter NAME (its menu follows when it ends)")
       ->type_name("NAME");

@@ -143,5 +143,19 @@ TEST_F(RecordInTmux, ATranscriptToStandardErrorLeavesTheScreenAsItWas) {
   EXPECT_TRUE(tmux_->WaitForText("play-exit=2", 8000)) << tmux_->Capture();
 }
 
+TEST_F(RecordInTmux, MouseOffSendsNoMouseModes) {
+  Play(Tour(), "--mouse off");
+  ASSERT_TRUE(tmux_->WaitForText("CONTINUE goes on to the next page", 8000)) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+  tmux_->SendKeys({"C-c"});
+  ASSERT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
+  // Without it the terminal reports the mouse.
+  Play(Tour(), "");
+  ASSERT_TRUE(tmux_->WaitForText("CONTINUE goes on to the next page", 8000)) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
+  tmux_->SendKeys({"C-c"});
+  ASSERT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
+}
+
 }  // namespace
 }  // namespace quill::test
