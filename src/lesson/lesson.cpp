@@ -110,7 +110,8 @@ void RunLessonFrom(LessonState& s) {
 }  // namespace
 
 void RunLesson(LessonState& s) {
-  if (!s.startChapter.empty()) {
+  // Starting at the first chapter is starting as ever.
+  if (!s.startChapter.empty() && !SameChapter(s.startChapter, LessonBaseName)) {
     RunLessonFrom(s);
     return;
   }

@@ -183,6 +183,14 @@ TEST(Chapter, StartsThereAndTheMenuFollowsWithItLit) {
   EXPECT_NE(menu.find("\xE2\x96\xBA" "Hyperwords and help"), std::string::npos) << menu;  // ►
 }
 
+TEST(Chapter, TheFirstChapterByNameStartsAsEver) {
+  const std::string keys = "choose snap\nchoose End\nchoose Enter\nchoose snap\nchoose End\nchoose Enter\nchoose snap\n";
+  const Played named = PlayHeadless(Tour(), keys, "--chapter '$YK'");
+  const Played plain = PlayHeadless(Tour(), keys);
+  EXPECT_EQ(named.status, 124) << named.err;
+  EXPECT_EQ(named.events, plain.events);
+}
+
 TEST(Chapter, OneThatDoesNotExistIsAUsageError) {
   const Played p = PlayHeadless(Tour(), "", "--chapter NOSUCH");
   EXPECT_EQ(p.status, 2);

@@ -52,6 +52,15 @@ class RecordInTmux : public ::testing::Test {
     tmux_->SendText(report);
   }
 
+  // The screen once it has settled, then Ctrl-C and the player's end.
+  std::string ScreenThenInterrupt() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string screen = tmux_->Capture();
+    tmux_->SendKeys({"C-c"});
+    EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
+    return screen;
+  }
+
   // Replays the recording headless with a transcript of its own.
   ProgramResult Replay(const fs::path& dir, const std::string& name) {
     return RunShellCommand(ShellQuote(QUILLPLAY_BIN) + " --headless --keys " + Q("rec.keys") + " --out " +
@@ -107,33 +116,24 @@ TEST_F(RecordInTmux, ASeedShufflesTheQuizAlikeAndTheReplayShufflesAsTheSessionDi
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     tmux_->SendKeys({"Enter"});
     EXPECT_TRUE(tmux_->WaitForText("Press ENTER or MOUSE button to select.", 8000)) << tmux_->Capture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string screen = tmux_->Capture();
-    tmux_->SendKeys({"C-c"});
-    EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
-    return screen;
+    return ScreenThenInterrupt();
   };
   const std::string first = quiz("--seed 99", 100);
   EXPECT_EQ(quiz("--seed 99", 700), first);
   // Recorded without a seed: the recording holds the one it used.
-  const std::string recorded = quiz("--record " + Q("rec.keys") + " --transcript " + Q("session.txt"), 400);
+  quiz("--record " + Q("rec.keys") + " --transcript " + Q("session.txt"), 400);
   const ProgramResult r = Replay(dir, "replay");
   EXPECT_EQ(r.status, 124) << r.err;
   const std::string session = ReadFileText(File("session.txt"));
   EXPECT_NE(session.find("> Choose one: A. (lit)"), std::string::npos) << session;
   EXPECT_EQ(ReadFileText(File("replay.txt")), session);
-  (void)recorded;
 }
 
 TEST_F(RecordInTmux, ATranscriptToStandardErrorLeavesTheScreenAsItWas) {
   auto page = [&](const std::string& options) {
     Play(Tour(), options);
     EXPECT_TRUE(tmux_->WaitForText("CONTINUE goes on to the next page", 8000)) << tmux_->Capture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string screen = tmux_->Capture();
-    tmux_->SendKeys({"C-c"});
-    EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
-    return screen;
+    return ScreenThenInterrupt();
   };
   const std::string plain = page("");
   EXPECT_EQ(page("--transcript - 2>" + Q("err.txt")), plain);
