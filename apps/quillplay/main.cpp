@@ -74,7 +74,9 @@ struct Options {
   std::string paceText;
   double pace = 1.0;
   std::string chapter;
-  bool mouse = true;      // --mouse classic (true) or off
+  bool mouse = true;      // false: --mouse off
+  bool point = false;     // --mouse point
+  std::string mouseText;
   int recordFd = -1;      // opened before the host takes the screen
   int transcriptFd = -1;
 };
@@ -110,6 +112,7 @@ std::string RecordingHeader(const Options& opt, uint64_t seed) {
   std::string h = "# quillplay recording of " + opt.lessonDir + "\n";
   h += "# replay: quillplay --headless --keys " + opt.recordPath;
   if (opt.pace != 1.0) h += " --pace " + opt.paceText;
+  if (opt.point) h += " --mouse point";
   h += " " + opt.lessonDir + "\n";
   h += "seed " + std::to_string(seed) + "\n";
   return h;
@@ -121,6 +124,7 @@ void SetUp(quill::LessonState& state, quill::Toolkit& tk, const Options& opt,
   state.seed = seed;
   state.startChapter = opt.chapter;
   tk.SetPace(opt.pace);
+  tk.SetPointAndClick(opt.point);
 }
 
 // Plays the lesson on an interactive console; `giveBack` hands the terminal
@@ -347,12 +351,17 @@ void AddReaderOptions(CLI::App& app, Options& opt, CLI::Option* headless) {
                  "Scale the lesson's delays by FACTOR (2 twice as slow, 0.5 twice as fast, 0 no delays; default 1)")
       ->type_name("FACTOR");
   app.add_option_function<std::string>(
-         "--mouse", [&opt](const std::string& v) { opt.mouse = v != "off"; },
-         "classic (default): the mouse moves the highlight and clicks choose the lit choice; "
+         "--mouse",
+         [&opt](const std::string& v) {
+           opt.mouseText = v;
+           opt.mouse = v != "off";
+           opt.point = v == "point";
+         },
+         "classic (default): the mouse moves the highlight and a click chooses the lit choice; "
+         "point: a left click on a choice chooses it, motion moves nothing; "
          "off: no mouse at all (the terminal's own selection keeps working)")
-      ->type_name("classic|off")
-      ->check(CLI::IsMember({"classic", "off"}))
-      ->excludes(headless);
+      ->type_name("classic|point|off")
+      ->check(CLI::IsMember({"classic", "point", "off"}));
   app.add_option("--chapter", opt.chapter,
                  "Start at chapter NAME (its menu follows when it ends)")
       ->type_name("NAME");
@@ -374,6 +383,8 @@ std::string PrepareReaderOptions(Options& opt) {
       return "--pace must be a number from 0 to 100";
     opt.pace = f;
   }
+  if (opt.headless && !opt.mouse)
+    return "--mouse off is for the terminal and the window; a headless run takes only the script's mouse items";
   if (!opt.chapter.empty()) {
     const std::string base = quill::FileBaseName(opt.chapter);
     if (base.empty() || (!quill::FindLessonFile(opt.lessonDir, base + ".chp") &&

@@ -92,6 +92,10 @@ class Toolkit {
   void InitListWidget();
   bool IsColourAdapter() const { return colour_; }
   bool MousePresent() const { return mouse_; }
+  // --mouse point: a left click on a visible choice chooses it, a click
+  // elsewhere and motion do nothing (PointedAt in widgets.h).
+  void SetPointAndClick(bool on) { point_ = on; }
+  bool PointAndClick() const { return point_; }
   ListSettings& ListWidget() { return list_; }
 
   // --- Writing text -------------------------------------------------------
@@ -237,6 +241,7 @@ class Toolkit {
   std::vector<Window> windows_;
   ListSettings list_;
   double pace_ = 1.0;
+  bool point_ = false;
 };
 
 }  // namespace quill

@@ -95,7 +95,7 @@ TEST_F(RecordInTmux, KeysAndTheMouseReplayToTheSameScreens) {
   const std::string keys = ReadFileText(File("rec.keys"));
   EXPECT_NE(keys.find("\nseed "), std::string::npos) << keys;
   EXPECT_NE(keys.find("\nmouse down\n"), std::string::npos) << keys;
-  EXPECT_NE(keys.find("\nclick left\n"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\nclick left 40 13\n"), std::string::npos) << keys;
   const ProgramResult r = Replay(Tour(), "replay");
   EXPECT_EQ(r.status, 124) << r.err;
   const std::string session = ReadFileText(File("session.txt"));
@@ -141,6 +141,49 @@ TEST_F(RecordInTmux, ATranscriptToStandardErrorLeavesTheScreenAsItWas) {
   // Standard error on the lesson's own terminal would write over the page.
   Play(Tour(), "--transcript -");
   EXPECT_TRUE(tmux_->WaitForText("play-exit=2", 8000)) << tmux_->Capture();
+}
+
+TEST_F(RecordInTmux, PointAndClickChoosesWhatIsClickedAndReplays) {
+  Play(Tour(), "--mouse point --record " + Q("rec.keys") + " --transcript " + Q("session.txt"));
+  // QUIT on the first page's bar (columns 45 to 54 of row 25), after a
+  // motion that moves nothing.
+  ClickWhen("CONTINUE goes on to the next page", "\x1b[<35;30;10M");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  tmux_->SendText("\x1b[<0;48;25M\x1b[<0;48;25m");
+  // The menu: a click on "Erasing and screens" runs it at once.
+  ASSERT_TRUE(tmux_->WaitForText("Choose a chapter", 8000)) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::stringstream screen(tmux_->Capture());
+  int row = 0, col = 0;
+  for (std::string line; std::getline(screen, line) && col == 0;) {
+    ++row;
+    const size_t at = line.find("Erasing and screens");
+    if (at == std::string::npos) continue;
+    col = 1;
+    for (size_t i = 0; i < at; ++i) col += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+  }
+  ASSERT_GT(col, 0);
+  tmux_->SendText("\x1b[<0;" + std::to_string(col + 3) + ";" + std::to_string(row) + "M\x1b[<0;" +
+                  std::to_string(col + 3) + ";" + std::to_string(row) + "m");
+  // Cut once the chapter's first page waits at its bar (a cut in the middle
+  // of a delay replays on to the next wait).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto atBar = [&] {
+    const std::string t = ReadFileText(File("session.txt"));
+    const size_t page = t.find("Erasing and sliding");
+    return page != std::string::npos && t.find("> Buttons:", page) != std::string::npos;
+  };
+  while (!atBar() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(atBar()) << tmux_->Capture();
+  ScreenThenInterrupt();
+  EXPECT_NE(ReadFileText(File("rec.keys")).find("\nclick left 48 25\n"), std::string::npos)
+      << ReadFileText(File("rec.keys"));
+  const ProgramResult r = RunShellCommand(ShellQuote(QUILLPLAY_BIN) + " --headless --mouse point --keys " +
+                                          Q("rec.keys") + " --out " + Q("replay.jsonl") + " --transcript " +
+                                          Q("replay.txt") + " " + ShellQuote(Tour().string()));
+  EXPECT_EQ(r.status, 124) << r.err;
+  EXPECT_EQ(ReadFileText(File("replay.txt")), ReadFileText(File("session.txt")));
 }
 
 TEST_F(RecordInTmux, MouseOffSendsNoMouseModes) {

@@ -57,6 +57,8 @@ std::string ScriptItemOf(const InputEvent& event) {
     }
     case InputSource::Key: return NameOf(kExtendedNames, code);
     case InputSource::Mouse:
+      if (code == key::LeftButton && event.col > 0)
+        return "click left " + std::to_string(event.col) + " " + std::to_string(event.row);
       if (code >= key::MouseUp && code <= key::LeftButton) return std::string(kMouseItems[code - key::MouseUp]);
       return "";
   }

@@ -51,7 +51,7 @@ void HeadlessConsole::Take(const ScriptItem& item) {
 }
 
 void HeadlessConsole::PushKey(const ScriptItem& item) {
-  typeAhead_.push_back({item.code, item.source});
+  typeAhead_.push_back({item.code, item.source, item.col, item.row});
   if (item.rightClick) ++rightPresses_;
 }
 

@@ -218,6 +218,18 @@ class Parser {
     }
     if (SameWord(word, "click")) {
       if (SameWord(rest, "left")) return PushKey(key::LeftButton, InputSource::Mouse, lineNo);
+      // click left COL ROW: a click on that cell of the screen.
+      if (auto [button, at] = SplitWord(rest); SameWord(button, "left")) {
+        auto [colText, rowText] = SplitWord(Trim(at));
+        auto col = ParseCount(colText, kScreenCols), row = ParseCount(Trim(rowText), kScreenRows);
+        if (!col || !row || *col < 1 || *row < 1)
+          Fail(lineNo, "\"click left\" takes a column from 1 to 80 and a row from 1 to 25, not \"" +
+                           std::string(Trim(at)) + "\"");
+        PushKey(key::LeftButton, InputSource::Mouse, lineNo);
+        items_.back().col = static_cast<int16_t>(*col);
+        items_.back().row = static_cast<int16_t>(*row);
+        return;
+      }
       if (SameWord(rest, "right")) return PushKey(key::RightButton, InputSource::Mouse, lineNo, true);
       Fail(lineNo, "\"click\" needs left or right, not \"" + std::string(rest) + "\"");
     }

@@ -31,6 +31,7 @@ struct ScriptItem {
   uint8_t code = 0;       // Key: the KeyCode
   InputSource source = InputSource::Character;  // Key: typed, extended key or mouse
   bool rightClick = false;  // Key: also counts as a right-button press
+  int16_t col = 0, row = 0;  // Key: the cell a left click landed on, 0 when not said
   bool timed = false;     // a wait stands before it
   int64_t waitMs = 0;     // timed: ms after the previous item was taken
   std::string label;      // Snap: "" for a bare snap

@@ -319,7 +319,13 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
     }
     case SDL_MOUSEBUTTONDOWN:
       if (!caps.mouse) break;
-      if (ev.button.button == SDL_BUTTON_LEFT) Queue(key::LeftButton, InputSource::Mouse);
+      if (ev.button.button == SDL_BUTTON_LEFT) {
+        bool inside;
+        int col, row;
+        MouseAt(ev.button.x, ev.button.y, inside, col, row);
+        typeAhead.Push({key::LeftButton, InputSource::Mouse, static_cast<int16_t>(inside ? col : 0),
+                        static_cast<int16_t>(inside ? row : 0)});
+      }
       if (ev.button.button == SDL_BUTTON_RIGHT) Queue(key::RightButton, InputSource::Mouse);
       break;
     default:
