@@ -22,15 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Tour() { return fs::path(QUILL_SOURCE_DIR) / "examples" / "tour"; }
-
-fs::path TourWith(const std::string& first) {
-  std::map<std::string, std::string> files;
-  for (const auto& f : fs::directory_iterator(Tour())) files[f.path().filename().string()] = ReadFileBytes(f.path());
-  files["$yk.chp"] = first;
-  return MakeLessonDir(files);
-}
-
 // The snaps of a headless run, by label.
 std::map<std::string, nlohmann::json> Snaps(const fs::path& dir, const std::string& keys,
                                             const std::string& options = "--mouse point") {
@@ -72,10 +63,10 @@ std::string Click(std::pair<int, int> at) {
 TEST(PointAndClick, ABarButtonAndAMenuItem) {
   // The first page's bar: CONTINUE and QUIT; a click on the page and mouse
   // motion change nothing, a click on QUIT ends the chapter at once.
-  const auto first = Snaps(Tour(), "choose snap page\n");
+  const auto first = Snaps(TourFolder(), "choose snap page\n");
   ASSERT_TRUE(first.count("page"));
   const auto quit = Where(first.at("page"), "   QUIT   ");
-  const auto runs = Snaps(Tour(), "choose snap page\nchoose click left 10 8\nchoose mouse right\nchoose snap still\n" +
+  const auto runs = Snaps(TourFolder(), "choose snap page\nchoose click left 10 8\nchoose mouse right\nchoose snap still\n" +
                                       std::string("choose ") + Click(quit) + "choose snap menu\n");
   ASSERT_TRUE(runs.count("still") && runs.count("menu"));
   EXPECT_EQ(runs.at("still")["text"], runs.at("page")["text"]);
@@ -84,12 +75,12 @@ TEST(PointAndClick, ABarButtonAndAMenuItem) {
   EXPECT_NE(ScreenText(menu).find("Choose a chapter"), std::string::npos) << ScreenText(menu);
 
   // On the menu, a click on an item runs that chapter.
-  const auto onMenu = Snaps(Tour(), "choose " + Click(quit) + "choose snap menu\nchoose " +
+  const auto onMenu = Snaps(TourFolder(), "choose " + Click(quit) + "choose snap menu\nchoose " +
                                         Click(Where(menu, "Erasing and screens")) + "choose snap chapter\n");
   ASSERT_TRUE(onMenu.count("chapter"));
   EXPECT_NE(ScreenText(onMenu.at("chapter")).find("Erasing and sliding"), std::string::npos) << ScreenText(onMenu.at("chapter"));
   // Classic: the same click on QUIT chooses the lit CONTINUE.
-  const auto classic = Snaps(Tour(), "choose " + Click(quit) + "choose snap next\n", "");
+  const auto classic = Snaps(TourFolder(), "choose " + Click(quit) + "choose snap next\n", "");
   ASSERT_TRUE(classic.count("next"));
   EXPECT_NE(ScreenText(classic.at("next")).find("The chapter menu"), std::string::npos) << ScreenText(classic.at("next"));
   EXPECT_EQ(ScreenText(classic.at("next")).find("Choose a chapter"), std::string::npos);
@@ -97,7 +88,7 @@ TEST(PointAndClick, ABarButtonAndAMenuItem) {
 
 TEST(PointAndClick, AHelpListEntry) {
   // WORDS.chp: HELP opens the list; a click on its second topic shows it.
-  const fs::path dir = TourWith(ReadFileBytes(Tour() / "WORDS.chp"));
+  const fs::path dir = TourCopyWith(ReadFileBytes(TourFolder() / "WORDS.chp"));
   const auto page = Snaps(dir, "choose snap page\n");
   const auto help = Where(page.at("page"), "   HELP   ");
   const auto list = Snaps(dir, "choose " + Click(help) + "choose snap list\n");
@@ -110,7 +101,7 @@ TEST(PointAndClick, AHelpListEntry) {
 }
 
 TEST(PointAndClick, AQuizMarkerAndTheHintEntry) {
-  const fs::path dir = TourWith(ReadFileBytes(Tour() / "QUIZ.chp"));
+  const fs::path dir = TourCopyWith(ReadFileBytes(TourFolder() / "QUIZ.chp"));
   const auto quiz = Snaps(dir, "Enter\nchoose snap quiz\n");
   ASSERT_TRUE(quiz.count("quiz"));
   // Clicking "C." lights it and chooses it at once: the pick goes to the
@@ -125,7 +116,7 @@ TEST(PointAndClick, AQuizMarkerAndTheHintEntry) {
 
   // The test's first question (QUIZ.keys up to it): its HINT entry, below
   // the answers, opens the hint window.
-  const std::string keys = ReadFileBytes(Tour() / "QUIZ.keys");
+  const std::string keys = ReadFileBytes(TourFolder() / "QUIZ.keys");
   const std::string untilTest = "snap general hint\nEnter\n";
   const std::string toTest = keys.substr(0, keys.find(untilTest) + untilTest.size()) +
                              "choose Enter\nchoose snap question\n";  // the hint window closed

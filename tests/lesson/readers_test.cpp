@@ -21,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Tour() { return fs::path(QUILL_SOURCE_DIR) / "examples" / "tour"; }
-
-// The tour's files, with `first` as the lesson's first chapter.
-fs::path TourWith(const std::string& first) {
-  std::map<std::string, std::string> files;
-  for (const auto& f : fs::directory_iterator(Tour())) files[f.path().filename().string()] = ReadFileBytes(f.path());
-  files["$yk.chp"] = first;
-  return MakeLessonDir(files);
-}
-
 struct Played {
   int status = -1;
   std::string err;
@@ -97,7 +87,7 @@ TEST(Choose, ChooseItemsAloneStepThroughEveryChapterOfTheTour) {
   const std::string transcript = " --transcript " + ShellQuote((work / "t.txt").string());
   for (const char* chapter : {"TEXT", "WORDS", "SOUNDS", "DRAWING", "SLIDING", "PICTURES", "ENDING"}) {
     SCOPED_TRACE(chapter);
-    const Played p = PlayHeadless(Tour(), kStepThrough, std::string("--chapter ") + chapter + transcript);
+    const Played p = PlayHeadless(TourFolder(), kStepThrough, std::string("--chapter ") + chapter + transcript);
     EXPECT_EQ(p.status, 0) << p.err;
     const std::string t = ReadFileText(work / "t.txt");
     const size_t closing = t.rfind("Made with QUILLMARK");
@@ -105,7 +95,7 @@ TEST(Choose, ChooseItemsAloneStepThroughEveryChapterOfTheTour) {
     EXPECT_EQ(t.find("> ", closing), t.rfind("> Press a key to go on.")) << t;
   }
   // From the start: the first chapter, the menu, QUIT.
-  const Played whole = PlayHeadless(Tour(), kStepThrough);
+  const Played whole = PlayHeadless(TourFolder(), kStepThrough);
   EXPECT_EQ(whole.status, 0) << whole.err;
 }
 
@@ -120,7 +110,7 @@ TEST(Choose, AChooseThatNoWaitTakesEndsTheRun) {
 TEST(Seed, TheSameSeedShufflesAlikeWhateverTheClock) {
   // The quiz's shuffle is drawn from the clock: keys at other moments give
   // another order, unless a seed fixes it.
-  const fs::path dir = TourWith(ReadFileBytes(Tour() / "QUIZ.chp"));
+  const fs::path dir = TourCopyWith(ReadFileBytes(TourFolder() / "QUIZ.chp"));
   auto quizScreen = [&](int waitMs, const std::string& options) {
     const Played p = PlayHeadless(dir, "wait " + std::to_string(waitMs) + "\nEnter\nchoose snap quiz\n", options);
     const auto s = p.Snaps("quiz");
@@ -158,8 +148,8 @@ TEST(Pace, NoDelaysPlaysTheTourToTheSameScreens) {
   for (const char* chapter : {"", "TEXT", "WORDS", "SOUNDS", "DRAWING", "SLIDING", "PICTURES", "ENDING"}) {
     SCOPED_TRACE(chapter);
     const std::string start = *chapter ? std::string(" --chapter ") + chapter : "";
-    const Played paced = PlayHeadless(Tour(), kStepThrough, "--pace 0" + start);
-    const Played plain = PlayHeadless(Tour(), kStepThrough, start);
+    const Played paced = PlayHeadless(TourFolder(), kStepThrough, "--pace 0" + start);
+    const Played plain = PlayHeadless(TourFolder(), kStepThrough, start);
     EXPECT_EQ(paced.status, 0);
     EXPECT_EQ(paced.EndTime(), 0);
     EXPECT_GT(plain.EndTime(), 60000);
@@ -174,7 +164,7 @@ TEST(Pace, NoDelaysPlaysTheTourToTheSameScreens) {
 }
 
 TEST(Chapter, StartsThereAndTheMenuFollowsWithItLit) {
-  const Played p = PlayHeadless(Tour(), "choose snap first\nchoose Enter\nchoose snap menu\n", "--chapter words");
+  const Played p = PlayHeadless(TourFolder(), "choose snap first\nchoose Enter\nchoose snap menu\n", "--chapter words");
   ASSERT_EQ(p.Snaps("first").size(), 1u) << p.err;
   EXPECT_NE(ScreenText(p.Snaps("first")[0]).find("Words to explore"), std::string::npos)
       << ScreenText(p.Snaps("first")[0]);
@@ -185,14 +175,14 @@ TEST(Chapter, StartsThereAndTheMenuFollowsWithItLit) {
 
 TEST(Chapter, TheFirstChapterByNameStartsAsEver) {
   const std::string keys = "choose snap\nchoose End\nchoose Enter\nchoose snap\nchoose End\nchoose Enter\nchoose snap\n";
-  const Played named = PlayHeadless(Tour(), keys, "--chapter '$YK'");
-  const Played plain = PlayHeadless(Tour(), keys);
+  const Played named = PlayHeadless(TourFolder(), keys, "--chapter '$YK'");
+  const Played plain = PlayHeadless(TourFolder(), keys);
   EXPECT_EQ(named.status, 124) << named.err;
   EXPECT_EQ(named.events, plain.events);
 }
 
 TEST(Chapter, OneThatDoesNotExistIsAUsageError) {
-  const Played p = PlayHeadless(Tour(), "", "--chapter NOSUCH");
+  const Played p = PlayHeadless(TourFolder(), "", "--chapter NOSUCH");
   EXPECT_EQ(p.status, 2);
   EXPECT_NE(p.err.find("--chapter NOSUCH"), std::string::npos) << p.err;
   EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
@@ -201,12 +191,12 @@ TEST(Chapter, OneThatDoesNotExistIsAUsageError) {
 
 TEST(Options, BadValuesAndOutputsOverLessonFilesAreRefused) {
   const fs::path work = MakeLessonDir({});
-  const std::string tour = ShellQuote(Tour().string());
+  const std::string tour = ShellQuote(TourFolder().string());
   const std::vector<std::pair<std::string, std::string>> cases{
       {"--pace -1", "--pace"},
       {"--pace fast", "--pace"},
       {"--seed x", "--seed"},
-      {"--transcript " + ShellQuote((Tour() / "TEXT.chp").string()), "--transcript"},
+      {"--transcript " + ShellQuote((TourFolder() / "TEXT.chp").string()), "--transcript"},
       {"--transcript " + ShellQuote((work / "a").string()) + " --out " + ShellQuote((work / "a").string()),
        "would write over"},
   };
@@ -216,13 +206,13 @@ TEST(Options, BadValuesAndOutputsOverLessonFilesAreRefused) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   }
-  EXPECT_EQ(ReadFileBytes(Tour() / "TEXT.chp").substr(0, 1), "%");
+  EXPECT_EQ(ReadFileBytes(TourFolder() / "TEXT.chp").substr(0, 1), "%");
 }
 
 TEST(Transcript, TheTourPageByPageWithWhatCanBeDone) {
   const fs::path work = MakeLessonDir({});
-  const fs::path dir = TourWith(ReadFileBytes(Tour() / "QUIZ.chp"));
-  const Played p = PlayHeadless(dir, ReadFileBytes(Tour() / "QUIZ.keys"),
+  const fs::path dir = TourCopyWith(ReadFileBytes(TourFolder() / "QUIZ.chp"));
+  const Played p = PlayHeadless(dir, ReadFileBytes(TourFolder() / "QUIZ.keys"),
                                 "--seed 1 --transcript " + ShellQuote((work / "t.txt").string()));
   EXPECT_EQ(p.status, 0) << p.err;
   const std::string t = ReadFileText(work / "t.txt");
@@ -238,7 +228,7 @@ TEST(Transcript, TheTourPageByPageWithWhatCanBeDone) {
     at = found;
   }
   // The menu with its highlighted item.
-  const Played m = PlayHeadless(Tour(), "choose Enter\nchoose Enter\nchoose Down\nchoose snap\n",
+  const Played m = PlayHeadless(TourFolder(), "choose Enter\nchoose Enter\nchoose Down\nchoose snap\n",
                                 "--transcript " + ShellQuote((work / "m.txt").string()));
   const std::string mt = ReadFileText(work / "m.txt");
   EXPECT_NE(mt.find("> Menu: Text, colour and titles (highlighted), Hyperwords and help,"), std::string::npos) << mt;
@@ -249,8 +239,8 @@ TEST(Transcript, TheTourPageByPageWithWhatCanBeDone) {
 }
 
 TEST(Transcript, ToStandardErrorLeavesTheOutputAsItWas) {
-  const Played plain = PlayHeadless(Tour(), kStepThrough);
-  const Played told = PlayHeadless(Tour(), kStepThrough, "--transcript -");
+  const Played plain = PlayHeadless(TourFolder(), kStepThrough);
+  const Played told = PlayHeadless(TourFolder(), kStepThrough, "--transcript -");
   EXPECT_EQ(plain.events, told.events);
   EXPECT_NE(told.err.find("> Menu: "), std::string::npos);
   EXPECT_EQ(plain.err, "");

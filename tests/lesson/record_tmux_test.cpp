@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Tour() { return fs::path(QUILL_SOURCE_DIR) / "examples" / "tour"; }
-
 class RecordInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +71,7 @@ class RecordInTmux : public ::testing::Test {
 };
 
 TEST_F(RecordInTmux, KeysAndTheMouseReplayToTheSameScreens) {
-  Play(Tour(), "--record " + Q("rec.keys") + " --transcript " + Q("session.txt"));
+  Play(TourFolder(), "--record " + Q("rec.keys") + " --transcript " + Q("session.txt"));
   When("CONTINUE goes on to the next page", {"Right"});   // QUIT lit
   When("QUIT", {"Left"});                                  // CONTINUE again
   When("QUIT", {"Enter"});
@@ -96,7 +94,7 @@ TEST_F(RecordInTmux, KeysAndTheMouseReplayToTheSameScreens) {
   EXPECT_NE(keys.find("\nseed "), std::string::npos) << keys;
   EXPECT_NE(keys.find("\nmouse down\n"), std::string::npos) << keys;
   EXPECT_NE(keys.find("\nclick left 40 13\n"), std::string::npos) << keys;
-  const ProgramResult r = Replay(Tour(), "replay");
+  const ProgramResult r = Replay(TourFolder(), "replay");
   EXPECT_EQ(r.status, 124) << r.err;
   const std::string session = ReadFileText(File("session.txt"));
   EXPECT_NE(session.find("Pictures and big letters (highlighted)"), std::string::npos) << session;
@@ -104,10 +102,7 @@ TEST_F(RecordInTmux, KeysAndTheMouseReplayToTheSameScreens) {
 }
 
 TEST_F(RecordInTmux, ASeedShufflesTheQuizAlikeAndTheReplayShufflesAsTheSessionDid) {
-  std::map<std::string, std::string> files;
-  for (const auto& f : fs::directory_iterator(Tour())) files[f.path().filename().string()] = ReadFileBytes(f.path());
-  files["$yk.chp"] = files["QUIZ.chp"];
-  const fs::path dir = MakeLessonDir(files);
+  const fs::path dir = TourCopyWith(ReadFileBytes(TourFolder() / "QUIZ.chp"));
   // The quiz screen of a run in the terminal, the quiz reached after a
   // moment of its own.
   auto quiz = [&](const std::string& options, int waitMs) {
@@ -131,7 +126,7 @@ TEST_F(RecordInTmux, ASeedShufflesTheQuizAlikeAndTheReplayShufflesAsTheSessionDi
 
 TEST_F(RecordInTmux, ATranscriptToStandardErrorLeavesTheScreenAsItWas) {
   auto page = [&](const std::string& options) {
-    Play(Tour(), options);
+    Play(TourFolder(), options);
     EXPECT_TRUE(tmux_->WaitForText("CONTINUE goes on to the next page", 8000)) << tmux_->Capture();
     return ScreenThenInterrupt();
   };
@@ -139,12 +134,12 @@ TEST_F(RecordInTmux, ATranscriptToStandardErrorLeavesTheScreenAsItWas) {
   EXPECT_EQ(page("--transcript - 2>" + Q("err.txt")), plain);
   EXPECT_NE(ReadFileText(File("err.txt")).find("> Buttons: CONTINUE (lit), QUIT"), std::string::npos);
   // Standard error on the lesson's own terminal would write over the page.
-  Play(Tour(), "--transcript -");
+  Play(TourFolder(), "--transcript -");
   EXPECT_TRUE(tmux_->WaitForText("play-exit=2", 8000)) << tmux_->Capture();
 }
 
 TEST_F(RecordInTmux, PointAndClickChoosesWhatIsClickedAndReplays) {
-  Play(Tour(), "--mouse point --record " + Q("rec.keys") + " --transcript " + Q("session.txt"));
+  Play(TourFolder(), "--mouse point --record " + Q("rec.keys") + " --transcript " + Q("session.txt"));
   // QUIT on the first page's bar (columns 45 to 54 of row 25), after a
   // motion that moves nothing.
   ClickWhen("CONTINUE goes on to the next page", "\x1b[<35;30;10M");
@@ -181,19 +176,19 @@ TEST_F(RecordInTmux, PointAndClickChoosesWhatIsClickedAndReplays) {
       << ReadFileText(File("rec.keys"));
   const ProgramResult r = RunShellCommand(ShellQuote(QUILLPLAY_BIN) + " --headless --mouse point --keys " +
                                           Q("rec.keys") + " --out " + Q("replay.jsonl") + " --transcript " +
-                                          Q("replay.txt") + " " + ShellQuote(Tour().string()));
+                                          Q("replay.txt") + " " + ShellQuote(TourFolder().string()));
   EXPECT_EQ(r.status, 124) << r.err;
   EXPECT_EQ(ReadFileText(File("replay.txt")), ReadFileText(File("session.txt")));
 }
 
 TEST_F(RecordInTmux, MouseOffSendsNoMouseModes) {
-  Play(Tour(), "--mouse off");
+  Play(TourFolder(), "--mouse off");
   ASSERT_TRUE(tmux_->WaitForText("CONTINUE goes on to the next page", 8000)) << tmux_->Capture();
   EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
   tmux_->SendKeys({"C-c"});
   ASSERT_TRUE(tmux_->WaitForText("play-exit=130", 8000)) << tmux_->Capture();
   // Without it the terminal reports the mouse.
-  Play(Tour(), "");
+  Play(TourFolder(), "");
   ASSERT_TRUE(tmux_->WaitForText("CONTINUE goes on to the next page", 8000)) << tmux_->Capture();
   EXPECT_EQ(tmux_->Format("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
   tmux_->SendKeys({"C-c"});
