@@ -1,7 +1,10 @@
 // quillplay: plays a lesson in the terminal, in a window of its own, or
 // headless for tests and for authors (virtual clock, scripted keys, JSON
 // lines).
+#include <unistd.h>
+
 #include <cerrno>
+#include <cmath>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -19,6 +23,7 @@
 #include "files/paths.h"
 #include "hosts/audio/speaker.h"
 #include "hosts/audio/square_wave.h"
+#include "hosts/common/session_console.h"
 #include "hosts/common/text_look.h"
 #include "hosts/headless/fd_output.h"
 #include "hosts/headless/headless_host.h"
@@ -29,6 +34,7 @@
 #include "lesson/lesson.h"
 #include "state/state.h"
 #include "toolkit/text.h"
+#include "files/script_language.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -60,6 +66,19 @@ struct Options {
   bool verbose = false;
   std::string audioOut;
   quill::BlinkMode blink = quill::BlinkMode::On;
+  // For readers: recording, transcript, seed, pace, the chapter to start at.
+  std::string recordPath;
+  std::string transcriptPath;
+  std::string seedText;
+  std::optional<uint64_t> seed;
+  std::string paceText;
+  double pace = 1.0;
+  std::string chapter;
+  bool mouse = true;      // false: --mouse off
+  bool point = false;     // --mouse point
+  std::string mouseText;
+  int recordFd = -1;      // opened before the host takes the screen
+  int transcriptFd = -1;
 };
 
 quill::SpeakerOptions SpeakerOptionsOf(const Options& opt) {
@@ -87,10 +106,41 @@ std::optional<int64_t> ParseMilliseconds(const std::string& text) {
   return v;
 }
 
+// The key script's first lines: what it is, how to replay it, and the seed
+// the replay shuffles with.
+std::string RecordingHeader(const Options& opt, uint64_t seed) {
+  std::string h = "# quillplay recording of " + opt.lessonDir + "\n";
+  h += "# replay: quillplay --headless --keys " + opt.recordPath;
+  if (opt.pace != 1.0) h += " --pace " + opt.paceText;
+  if (opt.point) h += " --mouse point";
+  h += " " + opt.lessonDir + "\n";
+  h += "seed " + std::to_string(seed) + "\n";
+  return h;
+}
+
+// The lesson record with the reader's choices of this run.
+void SetUp(quill::LessonState& state, quill::Toolkit& tk, const Options& opt,
+           std::optional<uint64_t> seed) {
+  state.seed = seed;
+  state.startChapter = opt.chapter;
+  tk.SetPace(opt.pace);
+  tk.SetPointAndClick(opt.point);
+}
+
 // Plays the lesson on an interactive console; `giveBack` hands the terminal
 // or the window back before anything is reported.
 template <typename GiveBack>
-int PlayOn(quill::Console& console, const Options& opt, GiveBack giveBack) {
+int PlayOn(quill::Console& host, const Options& opt, GiveBack giveBack) {
+  quill::SessionConsole session(host);
+  std::optional<uint64_t> seed = opt.seed;
+  if (opt.recordFd >= 0) {
+    // A recording always fixes the shuffles, so that its replay shuffles alike.
+    if (!seed) seed = std::random_device{}() % (uint64_t{1} << 31) * (uint64_t{1} << 31) +
+                      std::random_device{}() % (uint64_t{1} << 31);
+    session.RecordTo(opt.recordFd, RecordingHeader(opt, *seed));
+  }
+  if (opt.transcriptFd >= 0) session.TranscriptTo(opt.transcriptFd);
+  quill::Console& console = opt.recordFd >= 0 || opt.transcriptFd >= 0 ? static_cast<quill::Console&>(session) : host;
   std::optional<quill::Toolkit> tk;
   std::optional<quill::LessonState> state;
   int code = 0;
@@ -100,6 +150,7 @@ int PlayOn(quill::Console& console, const Options& opt, GiveBack giveBack) {
     state->commands = opt.allowCommands ? quill::CommandConsent::All
                       : opt.noCommands  ? quill::CommandConsent::None
                                         : quill::CommandConsent::Ask;
+    SetUp(*state, *tk, opt, seed);
     code = quill::PlayLesson(*state);
     giveBack();
   } catch (const quill::RuntimeError& e) {
@@ -108,6 +159,7 @@ int PlayOn(quill::Console& console, const Options& opt, GiveBack giveBack) {
     code = e.code();
   }
   if (state) ReportNotes(*state);
+  if (!session.Finish()) std::fprintf(stderr, "quillplay: cannot write the recording or the transcript: %s\n", std::strerror(errno));
   return code;
 }
 
@@ -131,7 +183,7 @@ int PlayInTerminal(const Options& opt) {
   if (!speaker) return kUsageError;
   std::optional<quill::TerminalConsole> console;
   try {
-    console.emplace(quill::TerminalOptions{0, 1, opt.noCommands, opt.blink, &*speaker});
+    console.emplace(quill::TerminalOptions{0, 1, opt.noCommands, opt.blink, opt.mouse, &*speaker});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillplay: cannot use the terminal: %s\n", e.what());
     return kUsageError;
@@ -169,6 +221,7 @@ int PlayInWindow(const Options& opt) {
   wopt.title = "quillplay - " + LessonName(opt.lessonDir);
   wopt.blink = opt.blink;
   wopt.noCommands = opt.noCommands;
+  wopt.mouse = opt.mouse;
   wopt.speaker = &*speaker;
   std::optional<quill::WindowConsole> console;
   try {
@@ -226,14 +279,19 @@ int PlayHeadless(const Options& opt) {
     console->SetRecorder(&*recorder);
   }
 
+  quill::SessionConsole session(*console);
+  if (opt.transcriptFd >= 0) session.TranscriptTo(opt.transcriptFd);
   int code = 0;
   std::optional<quill::Toolkit> tk;
   std::optional<quill::LessonState> state;
   try {
-    tk.emplace(*console);
+    if (opt.transcriptFd >= 0) tk.emplace(session);
+    else tk.emplace(*console);
     state.emplace(*tk, opt.lessonDir);
     // Nobody is there to ask: commands run only when the command line says so.
     state->commands = opt.allowCommands ? quill::CommandConsent::All : quill::CommandConsent::None;
+    // A seed on the command line wins over a recording's.
+    SetUp(*state, *tk, opt, opt.seed ? opt.seed : console->ScriptSeed());
     code = quill::PlayLesson(*state);
   } catch (const quill::HeadlessStop& stop) {
     code = stop.code;
@@ -246,6 +304,7 @@ int PlayHeadless(const Options& opt) {
   }
   console->Finish(code);
   if (state) ReportNotes(*state);
+  if (!session.Finish()) std::fprintf(stderr, "quillplay: cannot write the transcript: %s\n", std::strerror(errno));
   if (!output->Finish()) {
     std::fprintf(stderr, "quillplay: cannot write the output to %s: %s\n", outName.c_str(),
                  std::strerror(output->Error()));
@@ -279,6 +338,101 @@ void AddScreenAndSoundOptions(CLI::App& app, Options& opt, CLI::Option* headless
   app.add_flag("--verbose", opt.verbose, "Say on standard error which sound device was used, or why none");
 }
 
+void AddReaderOptions(CLI::App& app, Options& opt, CLI::Option* headless) {
+  app.add_option("--record", opt.recordPath,
+                 "Write the session as a key script that --headless --keys replays "
+                 "(every key and click with its timing, a snap at every choice)")
+      ->type_name("FILE")
+      ->excludes(headless);
+  app.add_option("--transcript", opt.transcriptPath,
+                 "At every wait, write the screen's text and what can be done now as plain "
+                 "UTF-8 (\"-\": standard error, for a screen reader in a second pane)")
+      ->type_name("FILE");
+  app.add_option("--seed", opt.seedText, "Shuffle quizzes and tests (and pick random pitches) from N instead of the clock")
+      ->type_name("N");
+  app.add_option("--pace", opt.paceText,
+                 "Scale the lesson's delays by FACTOR (2 twice as slow, 0.5 twice as fast, 0 no delays; default 1)")
+      ->type_name("FACTOR");
+  app.add_option_function<std::string>(
+         "--mouse",
+         [&opt](const std::string& v) {
+           opt.mouseText = v;
+           opt.mouse = v != "off";
+           opt.point = v == "point";
+         },
+         "classic (default): the mouse moves the highlight and a click chooses the lit choice; "
+         "point: a left click on a choice chooses it, motion moves nothing; "
+         "off: no mouse at all (the terminal's own selection keeps working)")
+      ->type_name("classic|point|off")
+      ->check(CLI::IsMember({"classic", "point", "off"}));
+  app.add_option("--chapter", opt.chapter,
+                 "Start at chapter NAME (its menu follows when it ends)")
+      ->type_name("NAME");
+}
+
+// Checks the readers' options and opens their outputs, before any host
+// takes the screen. "" when all is well, else the message.
+std::string PrepareReaderOptions(Options& opt) {
+  if (!opt.seedText.empty()) {
+    const auto n = ParseMilliseconds(opt.seedText);
+    if (!n) return "--seed must be a whole number, 0 or more";
+    opt.seed = static_cast<uint64_t>(*n);
+  }
+  if (!opt.paceText.empty()) {
+    char* end = nullptr;
+    errno = 0;
+    const double f = std::strtod(opt.paceText.c_str(), &end);
+    if (end == opt.paceText.c_str() || *end != '\0' || errno != 0 || !std::isfinite(f) || f < 0 || f > 100)
+      return "--pace must be a number from 0 to 100";
+    opt.pace = f;
+  }
+  if (opt.headless && !opt.mouse)
+    return "--mouse off is for the terminal and the window; a headless run takes only the script's mouse items";
+  if (!opt.chapter.empty()) {
+    const std::string base = quill::FileBaseName(opt.chapter);
+    if (base.empty() || (!quill::FindLessonFile(opt.lessonDir, base + ".chp") &&
+                         !quill::FindLessonFile(opt.lessonDir, base + ".bin")))
+      return "--chapter " + opt.chapter + ": the lesson has no such chapter (" + base + ".chp or " + base + ".bin)";
+    opt.chapter = base;
+  }
+  // Every output of the run: none may be a lesson file, lie in the lesson
+  // directory or be another output (or the key script).
+  const std::vector<std::pair<std::string, std::string>> outputs{
+      {"--record", opt.recordPath}, {"--transcript", opt.transcriptPath == "-" ? "" : opt.transcriptPath},
+      {"--out", opt.outPath},       {"--audio-out", opt.audioOut},
+      {"--keys", opt.keysPath == "-" ? "" : opt.keysPath}};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& [name, path] = outputs[i];
+    if (path.empty()) continue;
+    if (std::string problem = quill::OutputProblem(path, opt.lessonDir); !problem.empty())
+      return name + " " + problem;
+    for (size_t j = 0; j < outputs.size(); ++j) {
+      const std::string& other = outputs[j].second;
+      if (j == i || other.empty()) continue;
+      if (quill::SameFile(path, other) || fs::path(path).lexically_normal() == fs::path(other).lexically_normal())
+        return name + " " + path + " would write over " + other;
+    }
+  }
+  if (opt.transcriptPath == "-" && !opt.headless && !opt.window && ::isatty(2) && ::isatty(1)) {
+    const char* err = ::ttyname(2);
+    const std::string errTty = err ? err : "";
+    const char* out = ::ttyname(1);
+    if (!errTty.empty() && out && errTty == out)
+      return "--transcript -: standard error is the terminal the lesson is shown on; "
+             "send it elsewhere (2>FILE, or another terminal)";
+  }
+  for (auto [path, fd] : {std::pair{&opt.recordPath, &opt.recordFd}, std::pair{&opt.transcriptPath, &opt.transcriptFd}}) {
+    if (path->empty()) continue;
+    if (*path == "-" && fd == &opt.transcriptFd) {
+      *fd = 2;
+      continue;
+    }
+    *fd = quill::OpenOutputFile(*path);
+    if (*fd < 0) return "cannot write " + *path + ": " + std::strerror(errno);
+  }
+  return "";
+}
+
 int Run(int argc, char** argv) {
   Options opt;
   CLI::App app{"Plays a QUILLMARK lesson: the lesson in LESSON_DIR (the current\n"
@@ -305,6 +459,7 @@ int Run(int argc, char** argv) {
       ->type_name("MS")
       ->needs(headless);
   AddScreenAndSoundOptions(app, opt, headless);
+  AddReaderOptions(app, opt, headless);
   app.add_option("LESSON_DIR", opt.lessonDir, "The lesson's directory")->type_name("DIR");
   try {
     app.parse(argc, argv);
@@ -338,6 +493,10 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "quillplay: --audio-out %s\n", problem.c_str());
       return kUsageError;
     }
+  }
+  if (const std::string problem = PrepareReaderOptions(opt); !problem.empty()) {
+    std::fprintf(stderr, "quillplay: %s\n", problem.c_str());
+    return kUsageError;
   }
   if (opt.headless) {
     // A closed reader of the output is a write error, reported as one.

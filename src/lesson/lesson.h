@@ -16,10 +16,12 @@ int PlayLesson(LessonState& s);
 // cleared in white on black.
 void InitPlayer(LessonState& s);
 void StartLesson(LessonState& s);
+// The first chapter and then the menu; with LessonState::startChapter, that
+// chapter instead (the first is only read for its menu), then the menu.
 void RunLesson(LessonState& s);
 void RunChapter(LessonState& s);
 // The menu loop: runs the chosen chapters until the reader picks "QUIT".
-void RunChapterMenu(LessonState& s);
+void RunChapterMenu(LessonState& s, int16_t lit = 1);
 void DispatchLine(LessonState& s);
 void DispatchCommand(LessonState& s);
 void ShowClosingScreen(LessonState& s);

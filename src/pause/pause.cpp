@@ -163,6 +163,11 @@ void ChooseButton(LessonState& s, ButtonBar& bar) {
   const std::vector<int> order = StopsInScreenOrder(bar);
   WaitInfo wait{WaitKind::PauseBar, {}, -1};
   for (int i : order) wait.choices.push_back(Trimmed(bar.buttons[i].caption));
+  std::vector<ChoiceSpot> spots;  // stops 1..count
+  for (int i = 1; i <= bar.count; ++i) {
+    const BarButton& b = bar.buttons[i];
+    spots.push_back({b.row, b.col, b.col + static_cast<int>(b.caption.size()) - 1});
+  }
   for (;;) {
     // Only keys pressed while the bar is up count.
     s.tk.ClearTypeAhead();
@@ -170,6 +175,15 @@ void ChooseButton(LessonState& s, ButtonBar& bar) {
     s.tk.Waiting(wait);
     const InputEvent in = s.tk.WaitInput();
     bar.lastKey = in.code;
+    int hit = 0;
+    const Pointed pointed = PointedAt(s.tk, in, spots, hit);
+    if (pointed == Pointed::Nothing) continue;
+    if (pointed == Pointed::Chosen) {
+      DrawStop(s, bar, bar.current, false);
+      bar.current = static_cast<uint8_t>(hit + 1);
+      DrawStop(s, bar, bar.current, true);
+      return;
+    }
     // Esc, the right button, a typed é or ╚ and every other key do nothing.
     switch (StopStepOf(in)) {
       case StopStep::Back:

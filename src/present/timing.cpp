@@ -131,9 +131,9 @@ void TimedWait(LessonState& s, int32_t ms) {
 
 void CheerSound(LessonState& s) {
   Toolkit& tk = s.tk;
-  // Seeded from the console clock at every use, so a run on the virtual
-  // clock plays the same pitches every time.
-  std::mt19937 gen(static_cast<std::mt19937::result_type>(tk.NowMs()));
+  // Seeded from the console clock at every use (or from --seed), so a run
+  // on the virtual clock plays the same pitches every time.
+  std::mt19937 gen(static_cast<std::mt19937::result_type>(RandomSeed(s)));
   for (int i = 0; i < 10; ++i) {
     PlayTone(tk, 300 + static_cast<int>(gen() % 200), 80);
     tk.Delay(50);

@@ -27,6 +27,8 @@ int PickMarker(LessonState& s, const MarkerList& markers, int fg, int bg, int st
     return x.row != y.row ? x.row < y.row : x.col < y.col;
   });
   WaitInfo wait{WaitKind::Marker, {}, -1};
+  std::vector<ChoiceSpot> spots;  // markers 1..count
+  for (const Marker& m : markers) spots.push_back({m.row, m.col, m.col + static_cast<int>(m.label.size()) - 1});
   for (int i : order) wait.choices.push_back(markers[static_cast<size_t>(i)].label);
   for (;;) {
     tk.ClearTypeAhead();
@@ -34,7 +36,17 @@ int PickMarker(LessonState& s, const MarkerList& markers, int fg, int bg, int st
     tk.Waiting(wait);
     // The mouse codes count only from the mouse and the arrows only as
     // extended keys, so a typed é (130) or ╚ (200) moves nothing.
-    const StopStep step = StopStepOf(tk.WaitInput());
+    const InputEvent in = tk.WaitInput();
+    int hit = 0;
+    const Pointed pointed = PointedAt(tk, in, spots, hit);
+    if (pointed == Pointed::Nothing) continue;
+    if (pointed == Pointed::Chosen) {
+      show(current, fg, bg);
+      current = hit + 1;
+      show(current, kPickFg, kPickBg);
+      return current;
+    }
+    const StopStep step = StopStepOf(in);
     if (step == StopStep::Choose) return current;
     if (step == StopStep::None) continue;
     show(current, fg, bg);
@@ -67,7 +79,7 @@ int ShuffleGenerator::Below(int n) {
 }
 
 std::vector<int> ShuffleOrder(LessonState& s, int n) {
-  ShuffleGenerator gen(static_cast<uint64_t>(s.tk.NowMs()));
+  ShuffleGenerator gen(RandomSeed(s));
   std::vector<int> order;
   std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
   while (static_cast<int>(order.size()) < n) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ struct LessonState {
   // Notes for the reader that the lesson's screen cannot carry (why a file
   // counted as missing); main writes them to standard error at the end.
   std::vector<std::string> notes;
+  // The reader's choices for this run: the chapter to start at (--chapter,
+  // "" for the first), and the seed the shuffles and random pitches are
+  // drawn from (--seed; none: the clock, as the lesson was written).
+  std::string startChapter;
+  std::optional<uint64_t> seed;
+  uint64_t seedDraws = 0;
 
   // Lesson control.
   std::string CurrentLine;  // at most 120 characters
@@ -111,5 +118,12 @@ struct LessonState {
   // 1..12 of at most 20 characters; the results screen shows a pair of them.
   std::array<std::string, 13> GradeComments{};
 };
+
+// A seed for one shuffle or run of random pitches: taken from the clock, or,
+// with a fixed seed, the next of a sequence that starts from it.
+inline uint64_t RandomSeed(LessonState& s) {
+  if (!s.seed) return static_cast<uint64_t>(s.tk.NowMs());
+  return *s.seed + 0x9E3779B97F4A7C15ull * ++s.seedDraws;
+}
 
 }  // namespace quill

@@ -56,7 +56,13 @@ struct InputEvent {
   // True when the event is the KeyCode `k` as named (key::LeftButton from
   // the mouse, key::Up from the keyboard's extended keys, key::Enter typed).
   bool Is(uint8_t k) const { return code == k && IsNamed(); }
-  friend bool operator==(const InputEvent&, const InputEvent&) = default;
+  // Where a left click landed: its cell on the 80 x 25 screen (1-based),
+  // 0 when not known. Where is not what: events compare by code and source.
+  int16_t col = 0;
+  int16_t row = 0;
+  friend bool operator==(const InputEvent& a, const InputEvent& b) {
+    return a.code == b.code && a.source == b.source;
+  }
 };
 
 // What the lesson waits for when it next reads input: a choice of the

@@ -4,6 +4,7 @@
 #include "toolkit/toolkit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quill {
 
@@ -79,6 +80,11 @@ int Toolkit::RightButtonPresses() {
 
 void Toolkit::Delay(int ms) {
   Flush();
+  if (pace_ != 1.0) {
+    // Held within int: a slowed delay cannot wrap round to a short one.
+    const double scaled = std::min(static_cast<double>(ms) * pace_, 2147483647.0);
+    ms = static_cast<int>(std::lround(scaled));
+  }
   console_.Delay(ms);
 }
 

@@ -92,6 +92,10 @@ class Toolkit {
   void InitListWidget();
   bool IsColourAdapter() const { return colour_; }
   bool MousePresent() const { return mouse_; }
+  // --mouse point: a left click on a visible choice chooses it, a click
+  // elsewhere and motion do nothing (PointedAt in widgets.h).
+  void SetPointAndClick(bool on) { point_ = on; }
+  bool PointAndClick() const { return point_; }
   ListSettings& ListWidget() { return list_; }
 
   // --- Writing text -------------------------------------------------------
@@ -197,7 +201,9 @@ class Toolkit {
   void ResetMouse();
   // Right-button presses since the last ResetMouse.
   int RightButtonPresses();
+  // A fixed delay, scaled by the pace (--pace; 1 as written, 0 none).
   void Delay(int ms);
+  void SetPace(double factor) { pace_ = factor; }
   void Sound(int hz);
   void NoSound();
   void Bell();
@@ -234,6 +240,8 @@ class Toolkit {
   std::array<std::optional<SavedScreen>, kScreenSlots> slots_{};
   std::vector<Window> windows_;
   ListSettings list_;
+  double pace_ = 1.0;
+  bool point_ = false;
 };
 
 }  // namespace quill

@@ -253,11 +253,25 @@ void ShowMenu(Toolkit& tk, const MenuRecord& coloured, bool closeAfter, int& cho
 
   exitCode = 0;
   WaitInfo wait{WaitKind::Menu, items, cur};
+  std::vector<ChoiceSpot> spots;
+  for (int i = 0; i < count; ++i) {
+    const int col = l.firstItemCol + (i % l.columns) * l.slot;
+    spots.push_back({l.firstItemRow + i / l.columns, col, col + static_cast<int>(l.longest)});
+  }
   for (;;) {
     wait.lit = cur;
     tk.Waiting(wait);
     const InputEvent in = tk.WaitInput();
     const int before = cur;
+    int hit = 0;
+    const Pointed pointed = PointedAt(tk, in, spots, hit);
+    if (pointed == Pointed::Nothing) continue;
+    if (pointed == Pointed::Chosen) {
+      cur = hit;
+      DrawMenuItem(tk, menu, l, items, before, false);
+      DrawMenuItem(tk, menu, l, items, cur, true);
+      break;
+    }
     if (in.Is(key::Enter) || in.Is(key::LeftButton)) break;
     if (in.Is(key::Esc) || in.Is(key::RightButton)) {
       if (menu.escEnds) {
@@ -351,6 +365,16 @@ ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items, int it
     if (count > 0) wait.lit = cur;
     tk.Waiting(wait);
     const InputEvent in = tk.WaitInput();
+    std::vector<ChoiceSpot> spots;
+    for (int r = 0; r < l.rows && top + r < count; ++r) spots.push_back({l.y1 + 1 + r, l.x1 + 1, l.x2 - 1});
+    int hit = 0;
+    const Pointed pointed = PointedAt(tk, in, spots, hit);
+    if (pointed == Pointed::Nothing) continue;
+    if (pointed == Pointed::Chosen) {
+      cur = top + hit;
+      draw();
+      return ListResult{key::Enter, cur + 1};  // as Enter on it
+    }
     if (!in.IsNamed()) continue;  // a typed é or ╚ is neither the mouse nor a key here
     const uint8_t k = in.code;
     if (std::find(set.exitKeys.begin(), set.exitKeys.end(), k) != set.exitKeys.end() ||
@@ -389,6 +413,21 @@ ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items, int it
     }
     show();
   }
+}
+
+Pointed PointedAt(const Toolkit& tk, const InputEvent& in, const std::vector<ChoiceSpot>& spots,
+                  int& index) {
+  if (!tk.PointAndClick() || !in.IsMouse() || !in.IsNamed() || in.code == key::RightButton)
+    return Pointed::NotPointing;
+  if (in.code != key::LeftButton) return Pointed::Nothing;
+  for (size_t i = 0; i < spots.size(); ++i) {
+    const ChoiceSpot& s = spots[i];
+    if (in.row == s.row && in.col >= s.col1 && in.col <= s.col2) {
+      index = static_cast<int>(i);
+      return Pointed::Chosen;
+    }
+  }
+  return Pointed::Nothing;
 }
 
 StopStep StopStepOf(const InputEvent& in) {

@@ -66,4 +66,17 @@ ListResult ListSelect(Toolkit& tk, const std::vector<std::string>& items,
 enum class StopStep : uint8_t { None, Back, Forward, Choose };
 StopStep StopStepOf(const InputEvent& in);
 
+// Point and click: what a mouse event does to choices that stand on the
+// screen, each at a row from a first to a last column.
+struct ChoiceSpot {
+  int row = 0, col1 = 0, col2 = 0;
+};
+enum class Pointed : uint8_t {
+  NotPointing,  // classic mouse, or not a mouse motion or left click: as ever
+  Nothing,      // motion, or a click beside every choice: does nothing
+  Chosen,       // a left click on a choice: `index` (0-based) is chosen
+};
+Pointed PointedAt(const Toolkit& tk, const InputEvent& in, const std::vector<ChoiceSpot>& spots,
+                  int& index);
+
 }  // namespace quill

@@ -149,6 +149,13 @@ TEST(HeadlessKeyScript, BadLinesAreReportedWithTheirLineNumber) {
       {"Enter\r\n\xFF\xFE", "line 2: not valid UTF-8"},
       {"# caf\xE9\n", "line 1: not valid UTF-8"},
       {"type \xC0\xAF", "line 1: not valid UTF-8"},  // overlong
+      {"choose", "line 1: \"choose\" needs a key"},
+      {"choose wait 5", "line 1: \"choose\" needs a key, a mouse item, a click or a snap, not \"wait\""},
+      {"choose choose Enter", "line 1: \"choose\" needs"},
+      {"choose Entr", "line 1: \"Entr\" is not a key name"},
+      {"seed", "line 1: \"seed\" needs a whole number"},
+      {"seed -3", "line 1: \"seed\" needs"},
+      {"seed 1\nseed 2", "line 2: a second \"seed\" line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script: \"" + c.script + "\"");
@@ -170,6 +177,34 @@ TEST(HeadlessKeyScript, MissingFileIsAClearError) {
     EXPECT_NE(std::string(e.what()).find("\"/nonexistent/keys.txt\""), std::string::npos)
         << e.what();
   }
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(HeadlessKeyScript, ChooseMarksItsKeysAndSnapsAndSeedIsKeptApart) {
+  std::optional<uint64_t> seed;
+  const std::vector<ScriptItem> items =
+      ParseKeyScript("seed 12345\nchoose Enter\nwait 40\nchoose click left\nchoose snap the bar\nchoose type ab\nUp\n", &seed);
+  EXPECT_EQ(seed, std::optional<uint64_t>(12345));
+  ASSERT_EQ(items.size(), 6u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(items[i].atChoice) << i;
+  EXPECT_FALSE(items[5].atChoice);
+  EXPECT_EQ(items[0].code, 13);
+  EXPECT_EQ(items[1].code, 133);
+  EXPECT_EQ(items[1].source, InputSource::Mouse);
+  EXPECT_TRUE(items[1].timed);
+  EXPECT_EQ(items[1].waitMs, 40);
+  EXPECT_EQ(items[2].kind, ScriptItem::Kind::Snap);
+  EXPECT_EQ(items[2].label, "the bar");
+  EXPECT_EQ(items[3].code, 'a');
+  EXPECT_EQ(items[4].code, 'b');
+  std::optional<uint64_t> none;
+  ParseKeyScript("Enter\n", &none);
+  EXPECT_FALSE(none);
 }
 
 }  // namespace

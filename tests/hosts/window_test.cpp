@@ -232,6 +232,27 @@ TEST_F(WindowOnXvfb, TypeAheadDoesNotAnswerTheConsentBoxAndALoopStillCloses) {
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
 }
 
+TEST_F(WindowOnXvfb, APointerBumpedByLessThanHalfACellMovesNothing) {
+  auto dir = MakeLessonDir({{"$yk.chp", RichPage()}});
+  const HeadlessRun run = RunHeadless(dir, "snap page\nmouse right\nsnap moved\n");
+  ASSERT_NO_FATAL_FAILURE(Start(dir));
+  EXPECT_EQ(WaitForCells(run.Snaps("page").at(0)), "");
+  x_->XdoTool("mousemove_relative -- 1 0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Four pixels of a nine-pixel cell, to and fro: whether or not they cross
+  // a cell's edge, no move counts.
+  for (int i = 0; i < 4; ++i) {
+    x_->XdoTool("mousemove_relative -- 4 0");
+    x_->XdoTool("mousemove_relative -- -4 0");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(WaitForCells(run.Snaps("page").at(0)), "");
+  x_->XdoTool("mousemove_relative -- 27 0");
+  EXPECT_EQ(WaitForCells(run.Snaps("moved").at(0)), "");
+  x_->RequestClose(win_);
+  EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
+}
+
 TEST_F(WindowOnXvfb, BlinkOptions) {
   auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "A ~W~I~F~bblinking~F~N word.", "#W", "#X"})}});
   const nlohmann::json snap = RunHeadless(dir, "snap\n").Snaps().at(0);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -32,6 +33,17 @@ inline std::string ReadFileBytes(const std::filesystem::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The example tour's folder, and a copy of its files in a fresh lesson
+// directory with `first` as the lesson's first chapter.
+inline std::filesystem::path TourFolder() { return std::filesystem::path(QUILL_SOURCE_DIR) / "examples" / "tour"; }
+inline std::filesystem::path TourCopyWith(const std::string& first) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(TourFolder()))
+    files[f.path().filename().string()] = ReadFileBytes(f.path());
+  files["$yk.chp"] = first;
+  return MakeLessonDir(files);
 }
 
 // Code-page bytes as a snapshot's row text shows them.

@@ -112,11 +112,11 @@ class StopInTmux : public ::testing::Test {
   }
 
   // Plays `dir` in a pane; the player's pid is written to work/pid.
-  void Play(const fs::path& dir) {
+  void Play(const fs::path& dir, const std::string& options = "") {
     const std::string w = ShellQuote(work_.Dir().string());
     tmux_ = std::make_unique<TmuxSession>(80, 25);
     ASSERT_TRUE(tmux_->Start("sh -c 'echo $$ > \"$0\"/pid; exec \"$@\"' " + w + " " + ShellQuote(QUILLPLAY_BIN) +
-                             " --mute --allow-commands " + ShellQuote(dir.string()) +
+                             " --mute --allow-commands " + options + ShellQuote(dir.string()) +
                              "; echo play-exit=$?; exec sleep 60"));
   }
   int Pid() {
@@ -180,6 +180,26 @@ TEST_F(StopInTmux, CtrlCAndTheEndingSignalsStopAJumpBackLoop) {
       EXPECT_TRUE(tmux_->WaitForText("play-exit=" + std::to_string(way.status), 5000)) << tmux_->Capture();
     }
   }
+}
+
+// A recording sits between the lesson and the terminal; the loop still
+// stops at once, and what was recorded is kept.
+TEST_F(StopInTmux, CtrlCStopsALoopWhileRecording) {
+  TempLesson lesson;
+  lesson.Write("$yk.chp", TextChapter({"Page", "#W", "#Utouch,looping", "@Q0", "#EF", "Looping", "#QM,L,0"}));
+  fs::remove(work_.Dir() / "pid");
+  const fs::path recording = work_.Dir() / "session.keys";
+  Play(lesson.Dir(), "--record " + ShellQuote(recording.string()) + " ");
+  const int pid = Pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(tmux_->WaitForText("CONTINUE", 5000)) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForFile(lesson.Dir() / "looping")) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto took = TimeToEnd(pid, [&] { tmux_->SendKeys({"C-c"}); });
+  EXPECT_LT(took.count(), 100);
+  EXPECT_TRUE(tmux_->WaitForText("play-exit=130", 5000)) << tmux_->Capture();
+  EXPECT_NE(ReadFileText(recording).find("Enter"), std::string::npos) << ReadFileText(recording);
 }
 
 // A chapter whose last line is a sparse 100 GB of zero bytes, in either

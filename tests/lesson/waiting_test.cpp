@@ -53,18 +53,8 @@ std::vector<WaitInfo> OfKind(const std::vector<WaitInfo>& waits, WaitKind kind) 
   return out;
 }
 
-fs::path Tour() { return fs::path(QUILL_SOURCE_DIR) / "examples" / "tour"; }
-
-// The tour's files, with `first` as the lesson's first chapter.
-std::map<std::string, std::string> TourWith(const std::string& first) {
-  std::map<std::string, std::string> files;
-  for (const auto& f : fs::directory_iterator(Tour())) files[f.path().filename().string()] = ReadFileBytes(f.path());
-  files["$yk.chp"] = first;
-  return files;
-}
-
 TEST(Waiting, TheMenuSaysItsItemsAndTheLitOneAsItMoves) {
-  const auto waits = WaitsOf(MakeLessonDir(TourWith(TextChapter({"#MTOUR", "#X"}))), "Down\nDown\nUp\n");
+  const auto waits = WaitsOf(TourCopyWith(TextChapter({"#MTOUR", "#X"})), "Down\nDown\nUp\n");
   const auto menus = OfKind(waits, WaitKind::Menu);  // the items in screen order, row by row
   ASSERT_EQ(menus.size(), 4u);
   ASSERT_EQ(menus[0].choices.size(), 9u);
@@ -80,7 +70,7 @@ TEST(Waiting, ThePauseBarListsTheHyperwordsThenTheButtons) {
   // WORDS.chp as the first chapter: its page has two hyperwords above a
   // bar of HELP, PAGEBACK, CONTINUE and QUIT; Right moves the light from
   // CONTINUE to QUIT, then on to the first word.
-  const auto waits = WaitsOf(MakeLessonDir(TourWith(ReadFileBytes(Tour() / "WORDS.chp"))),
+  const auto waits = WaitsOf(TourCopyWith(ReadFileBytes(TourFolder() / "WORDS.chp")),
                              "Right\nRight\nEnter\nEsc\n");
   ASSERT_GE(waits.size(), 4u);
   for (int i = 0; i < 3; ++i) {
@@ -96,8 +86,8 @@ TEST(Waiting, ThePauseBarListsTheHyperwordsThenTheButtons) {
 }
 
 TEST(Waiting, TheQuizSaysItsMarkersTheHintAndTheTypedAnswer) {
-  const auto waits = WaitsOf(MakeLessonDir(TourWith(ReadFileBytes(Tour() / "QUIZ.chp"))),
-                             ReadFileBytes(Tour() / "QUIZ.keys"));
+  const auto waits = WaitsOf(TourCopyWith(ReadFileBytes(TourFolder() / "QUIZ.chp")),
+                             ReadFileBytes(TourFolder() / "QUIZ.keys"));
   const auto markers = OfKind(waits, WaitKind::Marker);
   ASSERT_FALSE(markers.empty());
   for (const auto& m : markers) {

@@ -29,9 +29,9 @@ int64_t Micros(int64_t ms) { return std::min(ms, std::numeric_limits<int64_t>::m
 HeadlessConsole::HeadlessConsole(HeadlessOptions options)
     : opt_(std::move(options)), out_(opt_.out ? opt_.out : &std::cout) {
   if (!opt_.keysPath.empty()) {
-    items_ = LoadKeyScript(opt_.keysPath);
+    items_ = LoadKeyScript(opt_.keysPath, &scriptSeed_);
   } else {
-    items_ = ParseKeyScript(opt_.keysText);
+    items_ = ParseKeyScript(opt_.keysText, &scriptSeed_);
   }
 }
 
@@ -51,13 +51,45 @@ void HeadlessConsole::Take(const ScriptItem& item) {
 }
 
 void HeadlessConsole::PushKey(const ScriptItem& item) {
-  typeAhead_.push_back({item.code, item.source});
+  typeAhead_.push_back({item.code, item.source, item.col, item.row});
   if (item.rightClick) ++rightPresses_;
+}
+
+bool HeadlessConsole::TakeChoice(int64_t until) {
+  if (next_ >= items_.size()) return false;
+  const ScriptItem& item = items_[next_];
+  // Only while the lesson waits with nothing to read: a key already in the
+  // type-ahead answers this wait first.
+  if (!item.atChoice || !atChoiceWait_ || !typeAhead_.empty() ||
+      (item.timed && MomentOf(item) > until))
+    return false;
+  Take(item);
+  takenAt_ = item.timed ? std::max(now_, MomentOf(item)) : now_;
+  if (item.kind == ScriptItem::Kind::Snap) {
+    Snapshot(item.label);
+  } else {
+    PushKey(item);
+    atChoiceWait_ = false;  // one chosen key a wait
+  }
+  return true;
+}
+
+void HeadlessConsole::Waiting(const WaitInfo& info) {
+  if (info.kind == WaitKind::Key) return;
+  atChoiceWait_ = true;
+  while (TakeChoice(now_)) {
+  }
 }
 
 void HeadlessConsole::Deliver(int64_t until, bool atCheck) {
   while (next_ < items_.size()) {
     const ScriptItem& item = items_[next_];
+    // A `choose` item holds back everything after it until the lesson waits
+    // for a choice.
+    if (item.atChoice) {
+      if (TakeChoice(until)) continue;
+      return;
+    }
     if (!item.timed) {
       // An untimed snap is due at the first check after the last key was
       // taken and read, so it shows what that key did.
@@ -95,7 +127,7 @@ void HeadlessConsole::BeginCheck() {
   // nothing can empty the type-ahead between its press and its reading.
   if (!typeAhead_.empty() || next_ >= items_.size()) return;
   const ScriptItem& item = items_[next_];
-  if (item.timed || item.kind != ScriptItem::Kind::Key || keyTakenCheck_ >= check_) return;
+  if (item.timed || item.atChoice || item.kind != ScriptItem::Kind::Key || keyTakenCheck_ >= check_) return;
   Take(item);
   takenAt_ = now_;
   PushKey(item);
@@ -136,6 +168,15 @@ InputEvent HeadlessConsole::ReadInput() {
   while (typeAhead_.empty()) {
     if (next_ >= items_.size()) Stop("end-of-input");
     const ScriptItem& item = items_[next_];
+    if (item.atChoice) {
+      // The lesson waits, but not for a choice: a `choose` item can never
+      // be taken.
+      if (!atChoiceWait_) Stop("end-of-input");
+      const size_t at = next_;
+      AdvanceTo(MomentOf(item));
+      if (next_ == at && !TakeChoice(now_)) Stop("end-of-input");
+      continue;
+    }
     if (!item.timed) {
       // Only reached for an item the check could not take; take it now.
       Take(item);
@@ -155,6 +196,7 @@ InputEvent HeadlessConsole::ReadInput() {
   }
   InputEvent event = typeAhead_.front();
   typeAhead_.pop_front();
+  atChoiceWait_ = false;
   return event;
 }
 

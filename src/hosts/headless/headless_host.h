@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -69,10 +70,14 @@ class HeadlessConsole : public Console {
                   const CommandOutput& output) override;
   void CommandSkipped(const std::string& commandLine) override;
   void Checkpoint() override;
+  // A wait for a choice lets the script's `choose` items in.
+  void Waiting(const WaitInfo& info) override;
 
   // Where the JSON lines go from now on (main opens the output only once the
   // script has loaded).
   void SetOutput(std::ostream* out) { out_ = out ? out : &std::cout; }
+  // The seed a `seed` line of the script gave, if any.
+  std::optional<uint64_t> ScriptSeed() const { return scriptSeed_; }
   // Writes a snap event of the last presented screen.
   void Snapshot(const std::string& label);
   // Writes the "exit" snapshot, then the exit event.
@@ -91,6 +96,9 @@ class HeadlessConsole : public Console {
   // elsewhere it stops at a snap.
   void Deliver(int64_t until, bool atCheck);
   int64_t MomentOf(const ScriptItem& item) const;
+  // Takes the next item if it is a `choose` item that may be taken now: the
+  // lesson waits for a choice and the item's moment is at or before `until`.
+  bool TakeChoice(int64_t until);
   // Marks the next item taken.
   void Take(const ScriptItem& item);
   void PushKey(const ScriptItem& item);
@@ -121,6 +129,8 @@ class HeadlessConsole : public Console {
   int64_t stillAt_ = -1;
   size_t stillNext_ = 0;
   uint64_t stillCount_ = 0;
+  bool atChoiceWait_ = false;  // the lesson waits for a choice and has taken no `choose` key yet
+  std::optional<uint64_t> scriptSeed_;
 };
 
 }  // namespace quill

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -85,6 +86,8 @@ std::optional<int64_t> ParseCount(std::string_view s, int64_t max) {
 
 class Parser {
  public:
+  std::optional<uint64_t> seed;
+
   std::vector<ScriptItem> Run(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // byte-order mark
     int lineNo = 0;
@@ -142,6 +145,29 @@ class Parser {
     if (line.empty() || line.front() == '#') return;
     auto [word, rest] = SplitWord(line);
 
+    if (SameWord(word, "choose")) {
+      // The item after the word, each key of it (or its snap) marked to wait
+      // for the lesson's next wait for a choice.
+      std::string_view item = Trim(rest);
+      if (item.empty()) Fail(lineNo, "\"choose\" needs a key, a mouse item, a click or a snap");
+      auto [inner, innerRest] = SplitWord(item);
+      (void)innerRest;
+      if (SameWord(inner, "choose") || SameWord(inner, "wait") || SameWord(inner, "seed"))
+        Fail(lineNo, "\"choose\" needs a key, a mouse item, a click or a snap, not \"" + std::string(inner) + "\"");
+      const size_t first = items_.size();
+      const std::string_view at = raw.substr(raw.find_first_not_of(" \t"));
+      Line(SplitWord(at).second, lineNo);
+      for (size_t i = first; i < items_.size(); ++i) items_[i].atChoice = true;
+      return;
+    }
+    if (SameWord(word, "seed")) {
+      auto n = ParseCount(Trim(rest), std::numeric_limits<int64_t>::max());
+      if (!n) Fail(lineNo, "\"seed\" needs a whole number, not \"" + std::string(Trim(rest)) + "\"");
+      if (seed) Fail(lineNo, "a second \"seed\" line");
+      seed = static_cast<uint64_t>(*n);
+      return;
+    }
+
     if (SameWord(word, "type")) {
       // The text is everything after "type " as written, blanks included.
       std::string_view lead = raw.substr(raw.find_first_not_of(" \t"));
@@ -192,6 +218,18 @@ class Parser {
     }
     if (SameWord(word, "click")) {
       if (SameWord(rest, "left")) return PushKey(key::LeftButton, InputSource::Mouse, lineNo);
+      // click left COL ROW: a click on that cell of the screen.
+      if (auto [button, at] = SplitWord(rest); SameWord(button, "left")) {
+        auto [colText, rowText] = SplitWord(Trim(at));
+        auto col = ParseCount(colText, kScreenCols), row = ParseCount(Trim(rowText), kScreenRows);
+        if (!col || !row || *col < 1 || *row < 1)
+          Fail(lineNo, "\"click left\" takes a column from 1 to 80 and a row from 1 to 25, not \"" +
+                           std::string(Trim(at)) + "\"");
+        PushKey(key::LeftButton, InputSource::Mouse, lineNo);
+        items_.back().col = static_cast<int16_t>(*col);
+        items_.back().row = static_cast<int16_t>(*row);
+        return;
+      }
       if (SameWord(rest, "right")) return PushKey(key::RightButton, InputSource::Mouse, lineNo, true);
       Fail(lineNo, "\"click\" needs left or right, not \"" + std::string(rest) + "\"");
     }
@@ -204,7 +242,7 @@ class Parser {
       }
     }
     Fail(lineNo, "\"" + std::string(line) +
-                     "\" is not a key name, type, code, mouse, click, wait or snap");
+                     "\" is not a key name, type, code, mouse, click, wait, snap, choose or seed");
   }
 
   std::vector<ScriptItem> items_;
@@ -215,9 +253,14 @@ class Parser {
 
 }  // namespace
 
-std::vector<ScriptItem> ParseKeyScript(std::string_view text) { return Parser().Run(text); }
+std::vector<ScriptItem> ParseKeyScript(std::string_view text, std::optional<uint64_t>* seed) {
+  Parser parser;
+  std::vector<ScriptItem> items = parser.Run(text);
+  if (seed) *seed = parser.seed;
+  return items;
+}
 
-std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
+std::vector<ScriptItem> LoadKeyScript(const std::string& path, std::optional<uint64_t>* seed) {
   const bool fromStdin = path == "-";
   const std::string what =
       fromStdin ? std::string("the key script from standard input") : "the key script \"" + path + "\"";
@@ -248,7 +291,7 @@ std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
       }
       text.append(buf, static_cast<size_t>(n));
     }
-    return ParseKeyScript(text);
+    return ParseKeyScript(text, seed);
   } catch (const std::bad_alloc&) {
     throw KeyScriptError("cannot load " + what + ": it is too large for the memory there is");
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,19 +31,23 @@ struct ScriptItem {
   uint8_t code = 0;       // Key: the KeyCode
   InputSource source = InputSource::Character;  // Key: typed, extended key or mouse
   bool rightClick = false;  // Key: also counts as a right-button press
+  int16_t col = 0, row = 0;  // Key: the cell a left click landed on, 0 when not said
   bool timed = false;     // a wait stands before it
   int64_t waitMs = 0;     // timed: ms after the previous item was taken
   std::string label;      // Snap: "" for a bare snap
+  // `choose`: pressed (or snapped) only once the lesson waits for a choice
+  // of the reader's (and not before its moment when timed).
+  bool atChoice = false;
   int line = 0;           // 1-based script line it came from
   friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
 
 // Parses the whole script (UTF-8). Throws KeyScriptError naming the first bad
-// line.
-std::vector<ScriptItem> ParseKeyScript(std::string_view text);
+// line. A `seed N` line (a recording writes one) is given in `seed`.
+std::vector<ScriptItem> ParseKeyScript(std::string_view text, std::optional<uint64_t>* seed = nullptr);
 
 // Reads and parses the script at `path` ("-" for standard input). Throws
 // KeyScriptError when it cannot be read or parsed.
-std::vector<ScriptItem> LoadKeyScript(const std::string& path);
+std::vector<ScriptItem> LoadKeyScript(const std::string& path, std::optional<uint64_t>* seed = nullptr);
 
 }  // namespace quill

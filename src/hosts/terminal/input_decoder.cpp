@@ -75,7 +75,8 @@ void InputDecoder::MouseReport(int button, int col, int row, bool press) {
       if (dx != 0 || dy != 0) out_.push_back({MouseMoveKey(dx, dy), InputSource::Mouse});
     }
   } else if (press) {
-    if ((button & 3) == 0) out_.push_back({key::LeftButton, InputSource::Mouse});
+    if ((button & 3) == 0)
+      out_.push_back({key::LeftButton, InputSource::Mouse, static_cast<int16_t>(col), static_cast<int16_t>(row)});
     if ((button & 3) == 2) out_.push_back({key::RightButton, InputSource::Mouse});
   }
   mouseCol_ = col;

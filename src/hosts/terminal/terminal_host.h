@@ -22,6 +22,9 @@ struct TerminalOptions {
   int outFd = 1;
   bool noCommands = false;
   BlinkMode blink = BlinkMode::On;
+  // False (--mouse off): no mouse at all; the terminal's own selection keeps
+  // working.
+  bool mouse = true;
   // Plays the tones (not owned): opened when the lesson first waits, after
   // the first frame; stopped when the terminal is given back. Null: tones
   // are silent.

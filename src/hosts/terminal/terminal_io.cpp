@@ -26,7 +26,17 @@ constexpr auto kEscapeWait = std::chrono::milliseconds(25);
 
 void TerminalConsole::Impl::Deliver() {
   auto& decoded = decoder.Out();
-  for (const DecodedInput& in : decoded) typeAhead.Push(in);
+  for (DecodedInput in : decoded) {
+    if (in.col > 0) {
+      // The terminal's cell to the lesson's: the screen stands centred.
+      const int c = in.col - (tooSmall ? 0 : (cols - kScreenCols) / 2);
+      const int r = in.row - (tooSmall ? 0 : (lines - kScreenRows) / 2);
+      const bool on = c >= 1 && c <= kScreenCols && r >= 1 && r <= kScreenRows;
+      in.col = static_cast<int16_t>(on ? c : 0);
+      in.row = static_cast<int16_t>(on ? r : 0);
+    }
+    typeAhead.Push(in);
+  }
   decoded.clear();
   switch (decoder.TakeControl()) {
     case InputDecoder::Control::Interrupt:

@@ -168,7 +168,7 @@ void TerminalConsole::Impl::Open() {
   // The terminal reports mouse events when its description says so; the
   // Linux console's entry names a mouse that only its own mouse server
   // provides, not the tracking sequences used here.
-  caps.mouse = !ti.kmous.empty() && ti.name.compare(0, 5, "linux") != 0;
+  caps.mouse = options.mouse && !ti.kmous.empty() && ti.name.compare(0, 5, "linux") != 0;
   for (int c = 0; c < 256; ++c) glyphs[c] = GlyphFor(static_cast<uint8_t>(c), utf8);
   if (!ti.smacs.empty()) {
     for (size_t i = 0; i + 1 < ti.acsc.size(); i += 2) {

@@ -93,6 +93,10 @@ struct WindowConsole::Impl {
   void Queue(uint8_t code, InputSource source) { typeAhead.Push({code, source}); }
   void Handle(const SDL_Event& ev);
   void MouseAt(int x, int y, bool& inside, int& col, int& row) const;
+  // The same point in cells from the screen's top-left corner, unrounded.
+  void CellPoint(int x, int y, double& cx, double& cy) const;
+  // Where the pointer was, in cells, when its last move was counted.
+  double movedFromX = 0, movedFromY = 0;
   void Pump(Clock::time_point until, bool untilInput);
 };
 
@@ -140,6 +144,7 @@ void WindowConsole::Impl::Open() {
   }
   open = true;
   caps.sound = options.speaker && options.speaker->Audible();
+  caps.mouse = options.mouse;
   sdl->SetWindowMinimumSize(window, kWindowPixelsWide / 2, kWindowPixelsHigh / 2);
   sdl->StartTextInput();
   Layout();
@@ -241,15 +246,20 @@ Clock::time_point WindowConsole::Impl::UpdateBlink(Clock::time_point now) {
 
 // --- Input -------------------------------------------------------------------
 
-void WindowConsole::Impl::MouseAt(int x, int y, bool& inside, int& col, int& row) const {
+void WindowConsole::Impl::CellPoint(int x, int y, double& cx, double& cy) const {
   // Window points to output pixels (they differ on a high-density display).
   int ww = 1, wh = 1, ow = 1, oh = 1;
   sdl->GetWindowSize(window, &ww, &wh);
   sdl->GetRendererOutputSize(renderer, &ow, &oh);
   const double px = double(x) * ow / std::max(ww, 1);
   const double py = double(y) * oh / std::max(wh, 1);
-  const double cx = (px - dst.x) * kScreenCols / std::max(dst.w, 1);
-  const double cy = (py - dst.y) * kScreenRows / std::max(dst.h, 1);
+  cx = (px - dst.x) * kScreenCols / std::max(dst.w, 1);
+  cy = (py - dst.y) * kScreenRows / std::max(dst.h, 1);
+}
+
+void WindowConsole::Impl::MouseAt(int x, int y, bool& inside, int& col, int& row) const {
+  double cx = 0, cy = 0;
+  CellPoint(x, y, cx, cy);
   inside = cx >= 0 && cy >= 0 && cx < kScreenCols && cy < kScreenRows;
   col = std::clamp(int(std::floor(cx)) + 1, 1, kScreenCols);
   row = std::clamp(int(std::floor(cy)) + 1, 1, kScreenRows);
@@ -291,17 +301,34 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
       break;
     }
     case SDL_MOUSEMOTION: {
+      if (!caps.mouse) break;
       bool inside;
       int col, row;
       MouseAt(ev.motion.x, ev.motion.y, inside, col, row);
-      if (mouseCol > 0 && (col != mouseCol || row != mouseRow))
+      // A move counts once the pointer is in another cell and half a cell
+      // or more from where the last one counted: a bumped mouse resting on
+      // a cell's edge does not move the highlight.
+      double x = 0, y = 0;
+      CellPoint(ev.motion.x, ev.motion.y, x, y);
+      if (mouseCol > 0 && (col != mouseCol || row != mouseRow)) {
+        if (std::abs(x - movedFromX) < 0.5 && std::abs(y - movedFromY) < 0.5) break;
         Queue(MouseMoveKey(col - mouseCol, row - mouseRow), InputSource::Mouse);
+      }
       mouseCol = col;
       mouseRow = row;
+      movedFromX = x;
+      movedFromY = y;
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
-      if (ev.button.button == SDL_BUTTON_LEFT) Queue(key::LeftButton, InputSource::Mouse);
+      if (!caps.mouse) break;
+      if (ev.button.button == SDL_BUTTON_LEFT) {
+        bool inside;
+        int col, row;
+        MouseAt(ev.button.x, ev.button.y, inside, col, row);
+        typeAhead.Push({key::LeftButton, InputSource::Mouse, static_cast<int16_t>(inside ? col : 0),
+                        static_cast<int16_t>(inside ? row : 0)});
+      }
       if (ev.button.button == SDL_BUTTON_RIGHT) Queue(key::RightButton, InputSource::Mouse);
       break;
     default:

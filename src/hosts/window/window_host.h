@@ -25,6 +25,7 @@ struct WindowOptions {
   std::string title;  // the window's title
   BlinkMode blink = BlinkMode::On;
   bool noCommands = false;
+  bool mouse = true;  // false (--mouse off): the pointer and its buttons are not delivered
   Speaker* speaker = nullptr;  // not owned; opened when the lesson first waits, stopped on close
 };
 
