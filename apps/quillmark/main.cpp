@@ -29,6 +29,13 @@ using namespace quill::authoring;
 
 namespace {
 
+// How diagnostics are written: as compilers write them, or JSON Lines.
+DiagnosticFormat gFormat = DiagnosticFormat::Text;
+
+void Note(const std::string& file, const std::string& message) {
+  std::cerr << FormatDiagnostic(Finding{file, 0, false, message}, "note", gFormat) << "\n";
+}
+
 fs::path WithExtension(const fs::path& p, const std::string& ext) {
   fs::path out = p;
   out.replace_extension(ext);
@@ -46,8 +53,7 @@ int Compile(const fs::path& in, fs::path out, bool utf8, bool force) {
   std::vector<fs::path> inputs{in};
   inputs.insert(inputs.end(), compiler.BlockFiles().begin(), compiler.BlockFiles().end());
   WriteOutputStream(out, [&](const ByteConsumer& put) { compiler.Emit(put); }, inputs, force);
-  if (compiler.AppendedEnd())
-    std::cerr << DisplayName(in) << ": note: the chapter does not end with \"#X\"; the compiled form ends with one\n";
+  if (compiler.AppendedEnd()) Note(DisplayName(in), "the chapter does not end with \"#X\"; the compiled form ends with one");
   return 0;
 }
 
@@ -67,8 +73,7 @@ int Unpack(const fs::path& in, fs::path out, bool force) {
   for (const auto& s : r.sideFiles) outs.push_back({out.parent_path() / s.name, s.data});
   WriteOutputs(outs, {in}, force);
   if (r.fillerDiffers)
-    std::cerr << DisplayName(in)
-              << ": note: unused bytes (string filler, unread space) are not kept; build writes them as zeros\n";
+    Note(DisplayName(in), "unused bytes (string filler, unread space) are not kept; build writes them as zeros");
   return 0;
 }
 
@@ -111,7 +116,7 @@ int Lint(const fs::path& dir) {
   auto findings = LintLesson(dir);
   bool errors = false;
   for (const auto& f : findings) {
-    std::cout << FormatFinding(f) << "\n";
+    std::cout << FormatFinding(f, gFormat) << "\n";
     errors = errors || f.error;
   }
   return errors ? 1 : 0;
@@ -133,6 +138,10 @@ int Run(int argc, char** argv) {
   CLI::App app{"quillmark: the authoring toolchain of Quillmark lessons"};
   app.set_version_flag("--version", std::string("quillmark ") + kVersion);
   app.require_subcommand(1);
+  app.fallthrough();
+  std::string format = "text";
+  app.add_option("--format", format, "how diagnostics are written: text (FILE:LINE:COLUMN: error: message) or json (one object a line)")
+      ->check(CLI::IsMember({"text", "json"}));
 
   std::string in, out;
   bool utf8 = false, force = false;
@@ -198,6 +207,7 @@ int Run(int argc, char** argv) {
     return code == 0 ? 0 : kUsageError;
   }
 
+  gFormat = format == "json" ? DiagnosticFormat::Json : DiagnosticFormat::Text;
   try {
     if (*compile) return Compile(in, out, utf8, force);
     if (*decompile) return Decompile(in, out, utf8, force);
@@ -207,7 +217,7 @@ int Run(int argc, char** argv) {
     if (*info) return Info(in);
     if (*create) return New(newDir);
   } catch (const AuthoringError& e) {
-    std::cerr << "quillmark: " << e.what() << "\n";
+    std::cerr << FormatFinding(e.where(), gFormat) << "\n";
     return kRefused;
   }
   return 0;

@@ -6,13 +6,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "authoring/diagnostic.h"
 #include "files/block.h"
 
 namespace quill::authoring {
 
+// what() is "FILE:LINE: message", "FILE: offset N: message" or
+// "FILE: message"; where() is the same as a diagnostic.
 class AuthoringError : public std::runtime_error {
  public:
-  explicit AuthoringError(const std::string& message) : std::runtime_error(message) {}
+  // A message of one of the three forms, taken apart at its first ": ".
+  explicit AuthoringError(const std::string& message);
+  AuthoringError(const std::string& text, Finding where) : std::runtime_error(text), where_(std::move(where)) {}
+  const Finding& where() const { return where_; }
+
+ private:
+  Finding where_;
 };
 
 // Runs a reader of the files layer: its refusals (a malformed block, a file
@@ -29,8 +38,8 @@ decltype(auto) Friendly(F&& read) {
   }
 }
 
-// "FILE:LINE: message"
-[[noreturn]] void FailAtLine(const std::string& file, size_t line, const std::string& message);
+// "FILE:LINE: message" (at `column` of the line, when it is known)
+[[noreturn]] void FailAtLine(const std::string& file, size_t line, const std::string& message, size_t column = 0);
 // "FILE: offset N: message"
 [[noreturn]] void FailAtOffset(const std::string& file, size_t offset, const std::string& message);
 // "FILE: message"

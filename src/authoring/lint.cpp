@@ -6,12 +6,6 @@
 
 namespace quill::authoring {
 
-std::string FormatFinding(const Finding& f) {
-  std::string s = f.file;
-  if (f.line > 0) s += ":" + std::to_string(f.line);
-  return s + ": " + (f.error ? "error: " : "warning: ") + f.message;
-}
-
 std::vector<Finding> LintLesson(const std::filesystem::path& dir) { return lint::Linter(dir).Run(); }
 
 namespace lint {

@@ -6,17 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "authoring/diagnostic.h"
+
 namespace quill::authoring {
 
-struct Finding {
-  std::string file;  // as named in the lesson directory
-  size_t line = 0;   // 0: the file as a whole
-  bool error = true;
-  std::string message;
-};
-
+// Every finding of the lesson, each chapter's in line order.
 std::vector<Finding> LintLesson(const std::filesystem::path& dir);
-// "FILE:LINE: error: message" (or "FILE: warning: message").
-std::string FormatFinding(const Finding& f);
 
 }  // namespace quill::authoring

@@ -129,7 +129,7 @@ TEST(Cli, ScreenImagesGoBesideTheSource) {
   std::filesystem::remove(d.Dir() / "src" / "SCREENS-02.img");
   r = RunQuillmark("build src/screens.yaml -o again.SCR", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("src/screens.yaml:6: the image src/SCREENS-02.img is missing"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("src/screens.yaml:6:1: error: the image src/SCREENS-02.img is missing"), std::string::npos) << r.err;
 }
 
 TEST(Cli, ErrorsNameTheFileAndLeaveNoOutputBehind) {
@@ -141,13 +141,13 @@ TEST(Cli, ErrorsNameTheFileAndLeaveNoOutputBehind) {
     std::string args, message;
   };
   const std::vector<Case> cases = {
-      {"compile bad.chp", "quillmark: bad.chp:2: question number 12; question numbers are 0 to 9\n"},
-      {"compile nothere.chp", "quillmark: nothere.chp: no such file\n"},
-      {"unpack trunc.MNU", "quillmark: trunc.MNU: offset 87: the file ends inside the second heading line"},
-      {"info trunc.MNU", "quillmark: trunc.MNU: offset 87:"},
-      {"build bad.yaml", "quillmark: bad.yaml:3: not valid YAML"},
-      {"decompile bad.chp", "quillmark: bad.chp: offset 0: not a compiled chapter"},
-      {"lint nowhere", "quillmark: nowhere: not a lesson directory"},
+      {"compile bad.chp", "bad.chp:2:1: error: question number 12; question numbers are 0 to 9\n"},
+      {"compile nothere.chp", "nothere.chp: error: no such file\n"},
+      {"unpack trunc.MNU", "trunc.MNU: error: offset 87: the file ends inside the second heading line"},
+      {"info trunc.MNU", "trunc.MNU: error: offset 87:"},
+      {"build bad.yaml", "bad.yaml:3:1: error: not valid YAML"},
+      {"decompile bad.chp", "bad.chp: error: offset 0: not a compiled chapter"},
+      {"lint nowhere", "nowhere: error: not a lesson directory"},
   };
   auto before = FilesIn(d.Dir());
   for (const auto& c : cases) {
@@ -187,7 +187,7 @@ TEST(Cli, DecompileAndUnpackKeepAnAuthorsDifferingFilesUnlessForced) {
   d.Write("c.chp", "my own edits\n#X\n");
   auto r = RunQuillmark("decompile c.bin", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("c.chp: exists and differs from what would be written; use --force"), std::string::npos)
+  EXPECT_NE(r.err.find("c.chp: error: exists and differs from what would be written; use --force"), std::string::npos)
       << r.err;
   EXPECT_EQ(d.Read("c.chp"), "my own edits\n#X\n");
   EXPECT_EQ(RunQuillmark("decompile c.bin --force", d.Dir()).status, 0);
@@ -213,12 +213,12 @@ TEST(Cli, LintExitStatusAndOutput) {
   r = RunQuillmark("lint", d.Dir());
   EXPECT_EQ(r.status, 0);  // warnings only
   EXPECT_EQ(r.out,
-            "$yk.chp:1: warning: host command \"ls \": it runs on the reader's machine (only if they "
+            "$yk.chp:1:1: warning: host command \"ls \": it runs on the reader's machine (only if they "
             "agree, or with --allow-commands)\n");
   d.Write("$yk.chp", "#MNONE\n#X\n");
   r = RunQuillmark("lint", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "$yk.chp:1: error: NONE.MNU is missing\n");
+  EXPECT_EQ(r.out, "$yk.chp:1:1: error: NONE.MNU is missing\n");
 }
 
 TEST(Cli, InfoNamesTheKindOfEveryFile) {
@@ -302,7 +302,7 @@ TEST(Cli, OutputsAndInputsThatAreNotRegularFiles) {
 
   r = RunQuillmark("compile a.chp -o /dev/full", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quillmark: /dev/full: write failed: No space left on device\n");
+  EXPECT_EQ(r.err, "/dev/full: error: write failed: No space left on device\n");
 
   const auto fifo = d.Dir() / "out.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -320,7 +320,7 @@ TEST(Cli, OutputsAndInputsThatAreNotRegularFiles) {
 
   r = RunQuillmark("info out.fifo", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quillmark: out.fifo: is a FIFO, not a regular file; only files are read\n");
+  EXPECT_EQ(r.err, "out.fifo: error: is a FIFO, not a regular file; only files are read\n");
   r = RunQuillmark("compile out.fifo", d.Dir());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("is a FIFO, not a regular file"), std::string::npos) << r.err;
@@ -472,7 +472,7 @@ TEST(Cli, LintAndCompileInADirectoryDeeperThanPathMax) {
   };
   EXPECT_EQ(run("lint ."), std::pair(0, std::string()));
   EXPECT_EQ(run("compile '$yk.chp' -o out.bin"), std::pair(0, std::string()));
-  EXPECT_EQ(run("compile '$yk.chp' -o '$yk.chp'").second, "quillmark: $yk.chp: refusing to write over an input file\n");
+  EXPECT_EQ(run("compile '$yk.chp' -o '$yk.chp'").second, "$yk.chp: error: refusing to write over an input file\n");
   for (const char* f : {"$yk.chp", "out.bin"}) EXPECT_EQ(unlink(f), 0) << f;
   for (int i = 0; i < kLevels; ++i) {
     ASSERT_EQ(chdir(".."), 0);

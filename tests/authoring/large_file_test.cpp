@@ -70,9 +70,9 @@ TEST(LargeFiles, LintChecksALargeChapterInMemoryThatDoesNotGrowWithItsSize) {
   // form too large to compile in memory.
   const std::vector<Case> cases = {
       {"text", "$yk.chp", "#EF\r\n%\r\nhello\r\n", "\r\n#QM,A,1,2\r\none\r\ntwo\r\n#W\r\n@1\r\n@2\r\n@C1\r\n#X\r\n", "", "",
-       "$yk.chp:4: warning: the line has"},
+       "$yk.chp:4:1: warning: the line has"},
       {"compiled", "$yk.bin", CompileForTest({"#EF", "%", "hello"}), end + EncodeLine("#W") + EncodeLine("#X"), "", "",
-       "$yk.bin:4: warning: the line has"},
+       "$yk.bin:4:1: warning: the line has"},
       {"text form of a compiled chapter", "$yk.chp", "#EF\r\nhello\r\n", "\r\n#W\r\n#X\r\n", "$yk.bin",
        CompileForTest({"#EF", "hello", "#W", "#X"}), "$yk.bin: warning: not compared with $yk.chp: it is over 16 MB"},
   };

@@ -87,53 +87,53 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
   std::string longLine(125, 'x');
   const std::vector<Case> cases = {
       {"no first chapter", {{"$yk.chp", ""}}, {"$yk: error: the lesson has no first chapter ($yk.bin or $yk.chp)"}},
-      {"missing menu", {{"MAIN.MNU", ""}}, {"$yk.chp:3: error: MAIN.MNU is missing"}},
+      {"missing menu", {{"MAIN.MNU", ""}}, {"$yk.chp:3:1: error: MAIN.MNU is missing"}},
       {"menu of the wrong kind", {{"MAIN.MNU", S(BuildSample(kQuizSource))}},
-       {"$yk.chp:3: error: MAIN.MNU is not a \"MNU\" file (it is \"QIZ\")"}},
+       {"$yk.chp:3:1: error: MAIN.MNU is not a \"MNU\" file (it is \"QIZ\")"}},
       {"malformed menu", {{"MAIN.MNU", S(BuildSample(kMenuSource)).substr(0, 150)}},
        {"MAIN.MNU: error: offset 137: the file ends inside the caption of item 1 (needs 31 bytes, 13 left)"}},
       {"menu chapter missing", {{"CHAP2.chp", ""}},
-       {"$yk.chp:3: error: menu item 2 (\"Caf\xC3\xA9 \xE2\x98\xBA\"): chapter \"CHAP2\" is missing (CHAP2.bin or CHAP2.chp)"}},
+       {"$yk.chp:3:1: error: menu item 2 (\"Caf\xC3\xA9 \xE2\x98\xBA\"): chapter \"CHAP2\" is missing (CHAP2.bin or CHAP2.chp)"}},
       {"chapter of the wrong kind", {{"CHAP2.chp", S(BuildSample(kTestSource))}},
        {"CHAP2.chp: error: a \"TST\" file, not a chapter: the player refuses it"}},
-      {"missing quiz", {{"ANIMALS.QIZ", ""}}, {"chap1.chp:11: error: animals.QIZ is missing"}},
+      {"missing quiz", {{"ANIMALS.QIZ", ""}}, {"chap1.chp:11:1: error: animals.QIZ is missing"}},
       {"over-limit test", {{"T1.TST", S(BuildSample(kTestSource)).replace(4 + 34 + 144 + 2, 1, "\x07")}},
        {"T1.TST: error: offset 184: question 1 has 7 choices; it must have 1 to 6"}},
       {"answer label missing", {{"chap1.chp", "#QM,A,0,2\nRed\nBlue\n@1\n#QM,C,0\n@C0\n#X\n"}},
-       {"chap1.chp:1: error: no label @2 after the choices: choice 2 jumps nowhere"}},
+       {"chap1.chp:1:1: error: no label @2 after the choices: choice 2 jumps nowhere"}},
       {"jump labels missing", {{"chap1.chp", "#QM,L,0\n@C1\n#QM,C,1\n#X\n"}},
-       {"chap1.chp:1: error: no label @Q0 in the chapter: the jump can never find it",
-        "chap1.chp:3: error: no label @C1 after this line: the jump can never find it"}},
+       {"chap1.chp:1:1: error: no label @Q0 in the chapter: the jump can never find it",
+        "chap1.chp:3:1: error: no label @C1 after this line: the jump can never find it"}},
       {"jump to another question than the compiled form",
        {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n@C0\n#X\n"}},
-       {"chap1.chp:6: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
+       {"chap1.chp:6:1: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
       {"branch question without its continuation",
        {{"chap1.chp", "#QM,A,2,1\nRed\n@1\n#QM,L,2\n@Q2\n#X\n"}},
-       {"chap1.chp:1: warning: no label @C2 after the choices: a \"#QM,C\" of this question ends the chapter"}},
+       {"chap1.chp:1:1: warning: no label @C2 after the choices: a \"#QM,C\" of this question ends the chapter"}},
       {"typed questions",
        {{"chap1.chp", "#QQ,R,1\nWhere?\nParis\na,b,c,d,e,f\n#QQ,B,13\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n"
                       "An answer much longer than the thirty-eight shown\n\n#QQ,X,1\n#QQ,R,1 \nx\ny\n#QQ,B,2\nq\n#X\n"}},
-       {"chap1.chp:4: warning: 6 keywords; the player tests the first 5",
-        "chap1.chp:5: warning: 13 question lines; the window shows 12 and reads the 13th as the model answer",
-        "chap1.chp:18: warning: the model answer has 49 characters; the player shows the first 38",
-        "chap1.chp:19: warning: the keyword list is empty: every answer is wrong",
-        "chap1.chp:20: warning: \"#QQ\" form letter must be R or B: this asks nothing, and the lines after it are "
+       {"chap1.chp:4:1: warning: 6 keywords; the player tests the first 5",
+        "chap1.chp:5:1: warning: 13 question lines; the window shows 12 and reads the 13th as the model answer",
+        "chap1.chp:18:1: warning: the model answer has 49 characters; the player shows the first 38",
+        "chap1.chp:19:1: warning: the keyword list is empty: every answer is wrong",
+        "chap1.chp:20:1: warning: \"#QQ\" form letter must be R or B: this asks nothing, and the lines after it are "
         "script lines",
-        "chap1.chp:21: warning: the line count \"1 \" is not a number: it counts as 0",
-        "chap1.chp:24: error: the question needs 4 lines after it (question, model answer, keywords): the chapter "
+        "chap1.chp:21:1: warning: the line count \"1 \" is not a number: it counts as 0",
+        "chap1.chp:24:1: error: the question needs 4 lines after it (question, model answer, keywords): the chapter "
         "ends first",
         // The "#X" is read as a line of the question.
-        "chap1.chp:26: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
+        "chap1.chp:26:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
         "and it has no blank for a hard space: compile refuses it"}},
       {"hyperword without an entry", {{"CHAP2.chp", "Press |Cursor| now\n#X\n"}},
-       {"CHAP2.chp:1: error: hyperword \"Cursor\" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+       {"CHAP2.chp:1:1: error: hyperword \"Cursor\" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
         "blanks: the player's lookup is exact)"}},
       {"hyperword like no entry", {{"CHAP2.chp", "Press |pointer| now\n#X\n"}},
-       {"CHAP2.chp:1: error: hyperword \"pointer\" has no entry in $yk.hyp"}},
+       {"CHAP2.chp:1:1: error: hyperword \"pointer\" has no entry in $yk.hyp"}},
       {"hyperword with a blank the entry does not have", {{"CHAP2.chp", "Press |cursor | and | screen|\n#X\n"}},
-       {"CHAP2.chp:1: error: hyperword \"cursor \" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
+       {"CHAP2.chp:1:1: error: hyperword \"cursor \" has no entry in $yk.hyp (the entry \"cursor\" differs in case or "
         "blanks: the player's lookup is exact)",
-        "CHAP2.chp:1: error: hyperword \" screen\" has no entry in $yk.hyp (the entry \"screen\" differs in case or "
+        "CHAP2.chp:1:1: error: hyperword \" screen\" has no entry in $yk.hyp (the entry \"screen\" differs in case or "
         "blanks: the player's lookup is exact)"}},
       {"hypertext topic larger than the screen",
        {{"$yk.hyp", quill::test::TopicFileForTest("HYP", {{"cursor", 23, 10, {"x"}}, {"screen", 5, 76, {"y"}}})}},
@@ -143,11 +143,11 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
         "its window to the screen"}},
       {"hypertext index larger than the player's", {{"$yk.hyp", quill::test::TopicFileForTest("HYP", std::vector<quill::test::TestTopic>(201, {"cursor", 1, 5, {"x"}}))}},
        {"$yk.hyp: error: offset 4: the index has 201 entries; at most 200 fit"}},
-      {"no hypertext file", {{"$yk.hyp", ""}}, {"$yk.chp:2: error: $yk.hyp is missing"}},
-      {"no help file", {{"$yk.hlp", ""}}, {"$yk.chp:4: error: $yk.hlp is missing"}},
+      {"no hypertext file", {{"$yk.hyp", ""}}, {"$yk.chp:2:1: error: $yk.hyp is missing"}},
+      {"no help file", {{"$yk.hlp", ""}}, {"$yk.chp:4:1: error: $yk.hlp is missing"}},
       {"screen key that matches no name", {{"CHAP2.chp", "#GT,ending\n#GT, TITLE\n#GTTITLE\n#X\n"}},
-       {"CHAP2.chp:1: error: no screen named \"ENDING\" in SCREENS.SCR (\"That screen is not on file!\")",
-        "CHAP2.chp:2: error: no screen named \" TITLE\" in SCREENS.SCR (\"That screen is not on file!\")"}},
+       {"CHAP2.chp:1:1: error: no screen named \"ENDING\" in SCREENS.SCR (\"That screen is not on file!\")",
+        "CHAP2.chp:2:1: error: no screen named \" TITLE\" in SCREENS.SCR (\"That screen is not on file!\")"}},
       {"screen names in lower case", {{"SCREENS.SCR", [] {
                                          Bytes b = BuildSample(kScreensSource);
                                          b[6] = 't';
@@ -156,20 +156,20 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"SCREENS.SCR: warning: screen name \"tITLE\" has lower-case letters: \"#GT\" keys are upper-cased, so it "
         "is never shown"}},
       {"line that will be cut", {{"CHAP2.chp", "ok\n" + longLine + "\n#X\n"}},
-       {"CHAP2.chp:2: warning: the line has 125 characters; the player keeps the first 120"}},
+       {"CHAP2.chp:2:1: warning: the line has 125 characters; the player keeps the first 120"}},
       {"compiled line that will be cut",
        {{"CHAP2.bin", quill::test::CompileForTest({"ok", longLine, "#X"})}, {"CHAP2.chp", ""}},
-       {"CHAP2.bin:2: warning: the line has 125 characters; the player keeps the first 120"}},
+       {"CHAP2.bin:2:1: warning: the line has 125 characters; the player keeps the first 120"}},
       {"lines compile refuses", {{"CHAP2.chp", "#BN,1,1,9,9,1,0,0,1\n#X\nPrice \x9c" "5\n#X\n"}},
-       {"CHAP2.chp:2: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
+       {"CHAP2.chp:2:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
         "and it has no blank for a hard space: compile refuses it",
-        "CHAP2.chp:3: warning: the character 156 (\xC2\xA3) reads as a blank in a compiled chapter: compile refuses "
+        "CHAP2.chp:3:1: warning: the character 156 (\xC2\xA3) reads as a blank in a compiled chapter: compile refuses "
         "it"}},
       {"compiled form older than its text", {{"CHAP2.bin", quill::test::CompileForTest({"Old text", "#X"})}},
        {"CHAP2.bin: warning: not the compiled form of CHAP2.chp as it stands (the player runs CHAP2.bin): compile "
         "it again"}},
       {"a second menu", {{"CHAP2.chp", "#MMAIN\n#X\n"}},
-       {"CHAP2.chp:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
+       {"CHAP2.chp:1:1: error: a second \"#M\": the player shows \"Menu has already been created!\" and ends the "
         "chapter"}},
       {"a menu of ten chapters", {{"MAIN.MNU", [] {
                                      Bytes b = BuildSample(kMenuSource);
@@ -184,41 +184,41 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
                                    }()}},
        {"SCREENS.SCR: error: offset 4: the library names 101 screens; the player reads at most 100"}},
       {"host command", {{"CHAP2.chp", "#Uecho,hi\n#Urm -rf ~,and more of a long argument list that is cut\n#X\n"}},
-       {"CHAP2.chp:1: warning: host command \"echo hi\": it runs on the reader's machine (only if they agree, or "
+       {"CHAP2.chp:1:1: warning: host command \"echo hi\": it runs on the reader's machine (only if they agree, or "
         "with --allow-commands)",
-        "CHAP2.chp:2: warning: host command \"rm -rf ~ and more of a long argument list that is\": it runs on the "
+        "CHAP2.chp:2:1: warning: host command \"rm -rf ~ and more of a long argument list that is\": it runs on the "
         "reader's machine (only if they agree, or with --allow-commands)"}},
       {"text in the colour of its background",
        {{"CHAP2.chp", "~N~I~B when asked,\nSeen ~Z~zsafe only ~~ this~N and ~wthis\n~C~c\n~H|cursor| ~Y~y ~B~b\n#X\n"}},
-       {"CHAP2.chp:1: warning: \" when asked,\" is written in colour 1 on background 1: it cannot be seen",
-        "CHAP2.chp:2: warning: \"Seen \" is written in colour 1 on background 1: it cannot be seen"}},
+       {"CHAP2.chp:1:1: warning: \" when asked,\" is written in colour 1 on background 1: it cannot be seen",
+        "CHAP2.chp:2:1: warning: \"Seen \" is written in colour 1 on background 1: it cannot be seen"}},
       {"a phrase in black on black", {{"CHAP2.chp", "Seen ~Z~zsafe only ~~ this~N and ~wthis\n#X\n"}},
-       {"CHAP2.chp:1: warning: \"safe only ~~ this\" is written in colour 0 on background 0: it cannot be seen"}},
+       {"CHAP2.chp:1:1: warning: \"safe only ~~ this\" is written in colour 0 on background 0: it cannot be seen"}},
       // Colours carry from line to line; a box's lines start in its pair,
       // and after the box the colours are its caller's again.
       {"colours carried from the line before and from a box",
        {{"CHAP2.chp", "~R~rred on red\nstill red\n#C5\nnot known here\n#BN,1,1,40,9,0,0,0,2,4,4\nboxed\n~Wwhite "
                       "~Rthen red\nafter the box\n#BN,1,1,40,9,0,0,0,1,18,2\ngreen\n#X\n"}},
-       {"CHAP2.chp:1: warning: \"red on red\" is written in colour 4 on background 4: it cannot be seen",
-        "CHAP2.chp:2: warning: \"still red\" is written in colour 4 on background 4: it cannot be seen",
-        "CHAP2.chp:6: warning: \"boxed\" is written in colour 4 on background 4: it cannot be seen",
-        "CHAP2.chp:7: warning: \"then red\" is written in colour 4 on background 4: it cannot be seen",
-        "CHAP2.chp:10: warning: \"green\" is written in colour 2 on background 2: it cannot be seen"}},
+       {"CHAP2.chp:1:1: warning: \"red on red\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:2:1: warning: \"still red\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:6:1: warning: \"boxed\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:7:1: warning: \"then red\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:10:1: warning: \"green\" is written in colour 2 on background 2: it cannot be seen"}},
       {"page mark the text form does not count", {{"CHAP2.chp", "%page 2\n#X\n"}},
-       {"CHAP2.chp:1: warning: page mark \"%page 2\" is not exactly \"%\": going back a page in the text form does "
+       {"CHAP2.chp:1:1: warning: page mark \"%page 2\" is not exactly \"%\": going back a page in the text form does "
         "not count it"}},
       // Lines far longer than lint keeps, across the reader's buffer: what
       // lies beyond their start is still found.
       {"what compile refuses far into a long line",
        {{"CHAP2.chp", std::string(70000, 'x') + "\xEA" + std::string(30000, 'y') + "#X\n#X\n"}},
-       {"CHAP2.chp:1: warning: the line has 100003 characters; the player keeps the first 120",
-        "CHAP2.chp:1: warning: the character 234 (\xCE\xA9) ends a compiled line: compile refuses it",
-        "CHAP2.chp:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and "
+       {"CHAP2.chp:1:1: warning: the line has 100003 characters; the player keeps the first 120",
+        "CHAP2.chp:1:1: warning: the character 234 (\xCE\xA9) ends a compiled line: compile refuses it",
+        "CHAP2.chp:1:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and "
         "it has no blank for a hard space: compile refuses it"}},
       {"keywords far into a long list",
        {{"CHAP2.chp", "#QQ,R,1\nWhere?\nParis\n" + std::string(70000, 'k') + ",a,b,c,d,e\n#X\n"}},
-       {"CHAP2.chp:4: warning: 6 keywords; the player tests the first 5",
-        "CHAP2.chp:4: warning: the line has 70010 characters; the player keeps the first 120"}},
+       {"CHAP2.chp:4:1: warning: 6 keywords; the player tests the first 5",
+        "CHAP2.chp:4:1: warning: the line has 70010 characters; the player keeps the first 120"}},
       {"labels far behind and far ahead of the jumps",
        {{"CHAP2.chp", "@Q3\n" + [] {
            std::string s;
