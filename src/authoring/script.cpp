@@ -4,6 +4,7 @@
 
 #include "authoring/errors.h"
 #include "files/line_codec.h"
+#include "files/script_commands.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
 
@@ -174,54 +175,11 @@ std::string BlockFileName(std::string_view line, BlockKind k) {
   return FileBaseName(arg) + std::string(BlockExtension(k));
 }
 
-int ConsumedLines(std::string_view line) {
-  if (line.size() < 3 || line[0] != '#') return 0;
-  char family = line[1];
-  ArgText a{std::string(line.substr(2))};
-  char sub = a.rest[0];
-  a.StripThroughComma();
-  switch (family) {
-    case 'B': {
-      if (sub != 'N' && sub != 'O') return 0;
-      a.NumberPair();
-      a.NumberPair();
-      a.Number();  // style
-      a.Number();  // grow
-      a.Number();  // centre
-      return a.Number();
-    }
-    case 'Q': {
-      if (sub == 'Q') {
-        if (a.rest.empty()) return 0;
-        char form = a.rest[0];
-        a.StripThroughComma();
-        int n = LowByte(FieldValue(a.rest));
-        if (form == 'R') return n + 2;
-        if (form == 'B') return std::min(n, 12) + 2;
-        return 0;
-      }
-      if (sub == 'M') {
-        auto b = ParseBranchCommand(line);
-        return b && b->action == 'A' ? b->choices : 0;
-      }
-      return 0;
-    }
-    case 'A': {
-      if (sub == 'R' || sub == 'H' || sub == 'P') return a.NumberPair().second;
-      if (sub == 'L') return a.Number();
-      if (sub == 'B') return std::min<int>(a.Number(), 3);
-      return 0;
-    }
-    default:
-      return 0;
-  }
-}
+int ConsumedLines(std::string_view line) { return FollowingLines(line); }
 
 bool ConsumedLinesRendered(std::string_view line) {
-  if (line.size() < 3 || line[0] != '#') return false;
-  if (line[1] == 'B') return true;
-  if (line[1] == 'A') return line[2] == 'R' || line[2] == 'H' || line[2] == 'P' || line[2] == 'L';
-  return false;
+  const ScriptCommand* c = FindScriptCommand(line);
+  return c && c->rendered;
 }
 
 bool IsPageMark(std::string_view line) {

@@ -67,6 +67,7 @@ TEST(Compile, CommandsTakeTheirTextLinesAsThePlayerReadsThem) {
       {"#QM,L,3", 0},                {"#AR,1,3", 3},                    {"#AH,0,12", 12},
       {"#AL,4,14,0", 4},             {"#AB,5", 3},                      {"#AB,0", 0},
       {"#AC,10,5,15,0,Caption", 0},  {"#BN,1,1,9,9,1,0,0,300", 44},     {"Text #BN,1,1,9,9,1,0,0,3", 0},
+      {"#QM,A,0,9", 6},              {"#BN,1,1,9,9,1,0,0,40000", 0},    {"#AR,7", 7},
   };
   for (const auto& [line, n] : cases) {
     SCOPED_TRACE(line);
