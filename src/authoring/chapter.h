@@ -48,6 +48,9 @@ CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fi
 using CompiledLineVisitor = std::function<void(BodyLine& line, size_t blockEnd)>;
 CompiledChapterData WalkCompiledChapter(BlockReader& r, size_t keep, const CompiledLineVisitor& onLine);
 
+// The header alone (the tables), checked as the whole chapter's is.
+CompiledChapterData ReadCompiledChapterHeader(BlockReader& r);
+
 struct CompileOptions {
   bool utf8 = false;
 };

@@ -14,8 +14,8 @@ static std::string AsPlayerLine(std::string s) {
   return s;
 }
 
-// The header into c, then the body line by line.
-static void WalkChapter(BlockReader& r, CompiledChapterData& c, size_t keep, const CompiledLineVisitor& onLine) {
+// The header into c.
+static void WalkHeader(BlockReader& r, CompiledChapterData& c) {
   r.Seek(0);
   std::string sig;
   if (r.Size() >= 4) {
@@ -51,6 +51,11 @@ static void WalkChapter(BlockReader& r, CompiledChapterData& c, size_t keep, con
     r.Fail(c.headerEnd, "the header runs past offset " + std::to_string(kChapterBodyOffset));
   if (r.Size() < kChapterBodyOffset)
     r.Fail(r.Size(), "the file ends before the body (offset " + std::to_string(kChapterBodyOffset) + ")");
+}
+
+// The header into c, then the body line by line.
+static void WalkChapter(BlockReader& r, CompiledChapterData& c, size_t keep, const CompiledLineVisitor& onLine) {
+  WalkHeader(r, c);
   r.Seek(kChapterBodyOffset);
 
   int pending = 0;
@@ -91,6 +96,14 @@ CompiledChapterData ReadCompiledChapter(const Bytes& data, const std::string& fi
       c.lines.push_back(std::move(l));
       l = BodyLine{};
     });
+    return c;
+  });
+}
+
+CompiledChapterData ReadCompiledChapterHeader(BlockReader& r) {
+  return Friendly([&] {
+    CompiledChapterData c;
+    WalkHeader(r, c);
     return c;
   });
 }

@@ -26,8 +26,8 @@ std::vector<Finding> Linter::Run() {
   return findings_;
 }
 
-void Linter::Add(const std::string& file, size_t line, bool error, const std::string& msg) {
-  findings_.push_back({file, line, error, msg});
+void Linter::Add(const std::string& file, size_t line, bool error, const std::string& msg, size_t column) {
+  findings_.push_back({file, line, error, msg, column});
 }
 
 std::optional<fs::path> Linter::Locate(const std::string& name) {
@@ -55,22 +55,57 @@ void Linter::LintChapter(const fs::path& path, bool isFirst) {
   std::string name = Name(path);
   auto file = Open(path);
   if (!file) return;
-  std::string sig;
-  if (!Check(name, 0, [&] { sig = KindOf(*file); })) return;
+  // The player's rule: the "CHP" signature makes a compiled chapter, another
+  // kind's signature is refused, anything else is a text chapter.
+  ChapterForm form = ChapterForm::Text;
+  if (!Check(name, 0, [&] {
+        file->Seek(0);
+        const Bytes head = file->Read(static_cast<size_t>(std::min<int64_t>(file->Size(), 4)));
+        form = ChapterFormOf(head);
+      }))
+    return;
   Chapter c;
   c.file = name;
-  c.compiled = sig == "CHP";
+  c.compiled = form == ChapterForm::Compiled;
   c.isFirst = isFirst;
   if (c.compiled) {
     StaleCompiledForm(path, *file);
-    // The first pass reads the whole chapter, so that a malformed one is
-    // refused before any of its lines is checked, and notes its labels.
     BlockReader r(*file, name);
+    CompiledChapterData header;
+    if (!Check(name, 0, [&] { header = ReadCompiledChapterHeader(r); })) return;
+    // The offsets of the tables, each with what names it. An offset below
+    // the body is refused by the player, 0 ends the chapter.
+    std::map<int64_t, std::string> targets;
+    auto target = [&](int32_t offset, const std::string& what) {
+      if (offset >= kChapterBodyOffset) targets.emplace(offset, what);
+    };
+    for (size_t k = 0; k < header.pages.size(); ++k)
+      target(header.pages[k], "page-table entry " + std::to_string(k + 1));
+    for (size_t q = 0; q < header.questions.size(); ++q) {
+      const std::string of = " of question " + std::to_string(q);
+      target(header.questions[q].qOffset, "the @Q offset" + of);
+      target(header.questions[q].cOffset, "the @C offset" + of);
+      for (size_t j = 0; j < header.questions[q].answers.size(); ++j)
+        target(header.questions[q].answers[j], "answer offset " + std::to_string(j + 1) + of);
+    }
+    // The first pass reads the whole chapter, so that a malformed one is
+    // refused before any of its lines is checked, notes its labels and the
+    // lines the tables send the reading to.
     size_t index = 0;
     if (!Check(name, 0, [&] {
-          WalkCompiledChapter(r, kLineLookedAt, [&](BodyLine& l, size_t) { c.NoteLabel(Seen(l.text), index++); });
+          WalkCompiledChapter(r, kLineLookedAt, [&](BodyLine& l, size_t) {
+            if (auto it = targets.find(static_cast<int64_t>(l.offset)); it != targets.end()) {
+              c.entries.insert(index);
+              targets.erase(it);
+            }
+            c.NoteLabel(Seen(l.text), index++);
+          });
         }))
       return;
+    for (const auto& [offset, what] : targets)
+      Add(name, 0, false,
+          what + " (offset " + std::to_string(offset) +
+              ") is not the start of a line: lint cannot tell which host commands the player runs from there");
     bool pendingRendered = false;
     size_t n = 0;
     Check(name, 0, [&] {
@@ -96,8 +131,8 @@ void Linter::LintChapter(const fs::path& path, bool isFirst) {
         Feed(c, std::move(l));
       });
     });
-  } else if (!sig.empty()) {
-    Add(name, 0, true, "a \"" + sig + "\" file, not a chapter: the player refuses it");
+  } else if (form == ChapterForm::OtherKind) {
+    Add(name, 0, true, "a \"" + KindOf(*file) + "\" file, not a chapter: the player refuses it");
     return;
   } else {
     // The first pass only needs the start of each line.
@@ -109,6 +144,8 @@ void Linter::LintChapter(const fs::path& path, bool isFirst) {
           while (!first.AtEnd()) {
             first.ReadLine(kLineLookedAt, start);
             c.NoteLabel(start, index++);
+            c.hasBranch = c.hasBranch || start.rfind("#QM", 0) == 0;
+            c.hasPageBack = c.hasPageBack || (start.rfind("#W", 0) == 0 && start.find('P', 2) != std::string::npos);
           }
         }))
       return;
@@ -134,7 +171,29 @@ std::string Linter::Seen(std::string t) {
   return t;
 }
 
+bool Linter::ResumesBehind(const Chapter& c, const std::string& t) {
+  if (c.hasPageBack && t == "%") return true;
+  if (!c.hasBranch || t.size() < 2 || t[0] != '@') return false;
+  return t[1] == 'Q' || t[1] == 'C' || (t.size() == 2 && t[1] >= '1' && t[1] <= '0' + kMaxAnswers);
+}
+
+void Linter::FollowReadings(Chapter& c, Line& l, size_t index) {
+  const std::string& t = l.text;
+  if (c.entries.count(index)) c.reading.set(0);
+  l.reachable = c.reading[0];
+  std::bitset<kReadingStates> next = c.reading >> 1;
+  if (c.compiled && l.ReaderEnds()) {
+    // The compiled reader ends the chapter at such a line however it is read.
+    next.reset();
+  } else if (l.reachable && !IsEndCommand(t)) {
+    next.set(static_cast<size_t>(FollowingLines(t)));
+  }
+  if (!c.compiled && ResumesBehind(c, t)) next.set(0);
+  c.reading = next;
+}
+
 void Linter::Feed(Chapter& c, Line l) {
+  FollowReadings(c, l, c.first + c.window.size());
   c.window.push_back(std::move(l));
   while (c.window.size() > kLookAhead) LintFront(c);
 }
@@ -171,6 +230,7 @@ void Linter::LintLine(Chapter& c, size_t i) {
     InvisibleText(file, l, c.colours);
   }
   if (!compiled) CompilableLine(file, l);
+  if (l.reachable && t.size() >= 2 && t[0] == '#' && t[1] == 'U') HostCommand(file, l);
   if (l.consumed) return;
   if (!compiled && IsPageMark(t) && t != "%")
     Add(file, l.number, false,
@@ -178,11 +238,6 @@ void Linter::LintLine(Chapter& c, size_t i) {
   if (t.size() < 2 || t[0] != '#') return;
   switch (t[1]) {
     case 'M': MenuLine(file, l, compiled, c.isFirst); break;
-    case 'U':
-      Add(file, l.number, false,
-          "host command \"" + T(HostCommandLine(std::string_view(t).substr(2))) +
-              "\": it runs on the reader's machine (only if they agree, or with --allow-commands)");
-      break;
     case 'W':
       if (t.find('H', 2) != std::string::npos) Topics(file, l.number, "HLP");  // the HELP button
       break;
@@ -192,6 +247,28 @@ void Linter::LintLine(Chapter& c, size_t i) {
     case 'Q': QuestionLine(c, i); break;
     default: break;
   }
+}
+
+void Linter::HostCommand(const std::string& file, const Line& l) {
+  const std::string_view args = std::string_view(l.text).substr(2);
+  Add(file, l.number, false,
+      "host command \"" + T(HostCommandLine(args)) +
+          "\": it runs on the reader's machine (only if they agree, or with --allow-commands)" +
+          (l.consumed ? "; read in order this line is the text of the command before it, but a jump or page "
+                        "back reaches it as a command"
+                      : ""));
+  // The program and the parameters are each cut to 40 characters.
+  const size_t comma = args.find(',');
+  auto cut = [&](std::string_view part, size_t at, const char* what) {
+    if (part.size() <= kCommandPartMax) return;
+    Add(file, l.number, false,
+        std::string("the host command's ") + what + " has " + std::to_string(part.size()) +
+            " characters; the player keeps " + std::to_string(kCommandPartMax) + " and drops \"" +
+            T(std::string(part.substr(kCommandPartMax))) + "\"",
+        at + kCommandPartMax + 1);
+  };
+  cut(args.substr(0, comma), 2, "program");
+  if (comma != std::string_view::npos) cut(args.substr(comma + 1), 2 + comma + 1, "parameter list");
 }
 
 }  // namespace lint

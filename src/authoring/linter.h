@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -23,6 +24,7 @@
 #include "files/lesson_file.h"
 #include "files/line_codec.h"
 #include "files/paths.h"
+#include "files/script_commands.h"
 #include "files/script_language.h"
 #include "toolkit/cp437.h"
 #include "toolkit/text.h"
@@ -36,9 +38,15 @@ namespace fs = std::filesystem;
 inline constexpr int kNormalFg = 14, kNormalBg = 1;
 inline constexpr int kHighlightFg = 15, kHighlightBg = 1;
 
-// What lint keeps of a line: its start (the player keeps far less). Longer
-// lines are counted and scanned whole as they are read, never held whole.
-inline constexpr size_t kLineLookedAt = 4096;
+// What lint keeps of a line: what the player keeps, its first 120
+// characters, which are all that its commands, labels and text are read
+// from. Longer lines are counted and scanned whole as they are read (for
+// what compile and the compiled reader see of them), never held whole.
+inline constexpr size_t kLineLookedAt = kMaxLineLength;
+
+// The most lines a command takes after it ("#QQ,R,255": 257), and so the
+// states of the reading between two dispatched lines.
+inline constexpr size_t kReadingStates = 258;
 
 // Lesson text quoted in a message, for a UTF-8 terminal.
 inline std::string T(const std::string& cp437) { return Cp437ToUtf8(cp437); }
@@ -83,19 +91,24 @@ class Linter {
     // reader's end of chapter, and the commas and last byte of a list.
     bool lineEndByte = false, hardSpace = false, blank = false;
     bool hashPending = false, hashThenX = false;
-    size_t commas = 0;
+    size_t commas = 0;  // of the kept part, as the player reads a list
     char last = 0;
+    // Some reading dispatches it: the one from the chapter's start or one
+    // resumed behind a label, a page mark or a table's offset.
+    bool reachable = false;
 
     // Takes in the next `n` bytes of the line.
     void Note(const char* p, size_t n) {
       if (n == 0) return;
-      if (text.size() < kLineLookedAt) text.append(p, std::min(n, kLineLookedAt - text.size()));
+      const size_t keep = std::min(n, kLineLookedAt - text.size());
+      text.append(p, keep);
+      commas += static_cast<size_t>(std::count(p, p + keep, ','));
+      if (keep > 0) last = p[keep - 1];
       length += n;
       auto has = [&](uint8_t b) { return std::memchr(p, b, n) != nullptr; };
       lineEndByte = lineEndByte || has(LineEndByte);
       hardSpace = hardSpace || has(HardSpace);
       blank = blank || has(' ');
-      commas += static_cast<size_t>(std::count(p, p + n, ','));
       if (hashPending) hashThenX = p[0] == 'X';
       hashPending = false;
       if (const void* h = memrchr(p, '#', n)) {
@@ -103,7 +116,6 @@ class Linter {
         hashPending = at + 1 == n;
         hashThenX = !hashPending && p[at + 1] == 'X';
       }
-      last = p[n - 1];
     }
     // As CompiledReaderEnds on the whole line.
     bool ReaderEnds() const { return !hardSpace && hashThenX; }
@@ -123,6 +135,14 @@ class Linter {
     std::optional<int> governing;
     Colours colours;       // as far as the lines so far fix them
     bool boxOpen = false;  // the lines that follow are a box's, in its pair
+    // Where a reading may resume: a text chapter's jumps search for labels
+    // and page back for page marks, over every line; a compiled one's go
+    // to the lines its tables name.
+    bool hasBranch = false, hasPageBack = false;
+    std::set<size_t> entries;  // compiled: the lines a table's offset names
+    // For each number of lines a command still takes, whether some reading
+    // is in that state at the next line (0: it dispatches it).
+    std::bitset<kReadingStates> reading = 1;
 
     const Line* At(size_t j) const {
       return j >= first && j - first < window.size() ? &window[j - first] : nullptr;
@@ -141,7 +161,9 @@ class Linter {
   // model answer and its keywords.
   static constexpr size_t kLookAhead = 258;
 
-  void Add(const std::string& file, size_t line, bool error, const std::string& msg);
+  // A finding at a line of a file (0: the file as a whole), at a column
+  // when one is named (1-based; 0: the line as a whole).
+  void Add(const std::string& file, size_t line, bool error, const std::string& msg, size_t column = 0);
 
   static std::string Name(const fs::path& p) { return p.filename().string(); }
 
@@ -214,6 +236,17 @@ class Linter {
   static bool SameBytes(const Bytes& bytes, ByteFile& f);
 
   void Feed(Chapter& c, Line l);
+
+  // Whether some reading dispatches the line, and the readings at the next.
+  static void FollowReadings(Chapter& c, Line& l, size_t index);
+
+  // A line a text chapter's reading may resume behind: a label that a jump
+  // of the chapter may search for, or a page mark when it pages back.
+  static bool ResumesBehind(const Chapter& c, const std::string& t);
+
+  // A "#U" line that some reading dispatches: the command line the player
+  // builds, and what the cut to 40 characters drops.
+  void HostCommand(const std::string& file, const Line& l);
 
   // Checks the first line of the window and lets it go.
   void LintFront(Chapter& c);

@@ -17,13 +17,16 @@ const char* const kBranchInstruction =
     " Use SPACEBAR or MOUSE to move Cursor.  Press ENTER or MOUSE button to select. ";
 
 // The compiled chapter resumes at `offset`. A question without a table
-// entry (number above 9) or an offset of 0 ends the chapter; an offset past
-// the end fails as every read past the end does.
+// entry (number above 9) or an offset of 0 ends the chapter; an offset below
+// the body (into the header) is refused, as page back refuses one, and the
+// reading goes on; an offset past the end fails as every read past the end
+// does.
 void JumpTo(LessonState& s, int32_t offset) {
   if (offset == 0) {
     s.ChapterDone = true;
     return;
   }
+  if (offset < kChapterBodyOffset) return;
   // The chapter stays open: a jump is a seek (within the buffer when the
   // target is near), so a lesson that jumps often costs no system calls.
   s.DataFile.Seek(offset);

@@ -187,7 +187,15 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"CHAP2.chp:1:1: warning: host command \"echo hi\": it runs on the reader's machine (only if they agree, or "
         "with --allow-commands)",
         "CHAP2.chp:2:1: warning: host command \"rm -rf ~ and more of a long argument list that is\": it runs on the "
-        "reader's machine (only if they agree, or with --allow-commands)"}},
+        "reader's machine (only if they agree, or with --allow-commands)",
+        "CHAP2.chp:2:52: warning: the host command's parameter list has 44 characters; the player keeps 40 and drops "
+        "\" cut\""}},
+      {"a host command's program cut",
+       {{"CHAP2.chp", "#U" + std::string(40, 'p') + "rog\n#X\n"}},
+       {"CHAP2.chp:1:1: warning: host command \"" + std::string(40, 'p') + " \": it runs on the reader's machine "
+        "(only if they agree, or with --allow-commands)",
+        "CHAP2.chp:1:43: warning: the host command's program has 43 characters; the player keeps 40 and drops "
+        "\"rog\""}},
       {"text in the colour of its background",
        {{"CHAP2.chp", "~N~I~B when asked,\nSeen ~Z~zsafe only ~~ this~N and ~wthis\n~C~c\n~H|cursor| ~Y~y ~B~b\n#X\n"}},
        {"CHAP2.chp:1:1: warning: \" when asked,\" is written in colour 1 on background 1: it cannot be seen",
@@ -215,10 +223,14 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
         "CHAP2.chp:1:1: warning: the character 234 (\xCE\xA9) ends a compiled line: compile refuses it",
         "CHAP2.chp:1:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") and "
         "it has no blank for a hard space: compile refuses it"}},
-      {"keywords far into a long list",
+      // The player reads the list from the line's first 120 characters.
+      {"keywords beyond the cut of a long list",
        {{"CHAP2.chp", "#QQ,R,1\nWhere?\nParis\n" + std::string(70000, 'k') + ",a,b,c,d,e\n#X\n"}},
+       {"CHAP2.chp:4:1: warning: the line has 70010 characters; the player keeps the first 120"}},
+      {"keywords within the cut",
+       {{"CHAP2.chp", "#QQ,R,1\nWhere?\nParis\na,b,c,d,e,f" + std::string(70000, 'k') + "\n#X\n"}},
        {"CHAP2.chp:4:1: warning: 6 keywords; the player tests the first 5",
-        "CHAP2.chp:4:1: warning: the line has 70010 characters; the player keeps the first 120"}},
+        "CHAP2.chp:4:1: warning: the line has 70011 characters; the player keeps the first 120"}},
       {"labels far behind and far ahead of the jumps",
        {{"CHAP2.chp", "@Q3\n" + [] {
            std::string s;
@@ -235,6 +247,66 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
       else files[name] = data;
     }
     EXPECT_EQ(Joined(Lint(files)), Joined(c.findings));
+  }
+}
+
+}  // namespace
+}  // namespace quill::authoring::test
+
+namespace quill::authoring::test {
+namespace {
+
+// Every "#U" line that the player can be asked to run is listed, read with
+// the player's own line rules, and nothing else.
+TEST(Lint, ListsEveryHostCommandThePlayerCanReach) {
+  const std::string listed = "\": it runs on the reader's machine (only if they agree, or with --allow-commands)";
+  const std::string inText =
+      "; read in order this line is the text of the command before it, but a jump or page back reaches it as a "
+      "command";
+  using quill::test::EncodeLine;
+  const std::string body = EncodeLine("#Uecho body") + EncodeLine("#QM,L,0") + EncodeLine("#X");
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      {"a label in box text that a jump back finds",
+       {{"$yk.chp", "#BN,1,1,80,10,1,0,0,2\n@Q1\n#Uecho box\n#W\n#QM,L,1\n#X\n"}},
+       {"$yk.chp:3:1: warning: host command \"echo box " + listed + inText}},
+      {"page back behind a page mark that is box text",
+       {{"$yk.chp", "#BN,1,1,80,10,1,0,0,2\n%\n#Uecho page\n%\n#WP\n%\n#WP\n#X\n"}},
+       {"$yk.chp:3:1: warning: host command \"echo page " + listed + inText}},
+      {"a box whose line count lies past the cut",
+       {{"$yk.chp", "#BN,1,1,80,10,1,0," + std::string(110, ' ') + "0,2\n#Uecho one\n#Uecho two\n#X\n"}},
+       {"$yk.chp:1:1: warning: the line has 131 characters; the player keeps the first 120",
+        "$yk.chp:2:1: warning: host command \"echo one " + listed,
+        "$yk.chp:3:1: warning: host command \"echo two " + listed}},
+      {"a text chapter whose first byte is 3",
+       {{"$yk.chp", "\x03" "ABC\n#Uecho three\n#X\n"}},
+       {"$yk.chp:2:1: warning: host command \"echo three " + listed}},
+      {"a label among the choices the player does not take",
+       {{"$yk.chp", "#QM,A,0,9\na\nb\nc\nd\ne\nf\n@1\n#Uecho seven\n#X\n"}},
+       {"$yk.chp:1:1: error: 9 choices; a question has 1 to 6",
+        "$yk.chp:9:1: warning: host command \"echo seven " + listed}},
+      {"the command line from the line's first 120 characters",
+       {{"$yk.chp", "#U" + std::string(130, 'p') + ",x\n#X\n"}},
+       {"$yk.chp:1:1: warning: the line has 134 characters; the player keeps the first 120",
+        "$yk.chp:1:1: warning: host command \"" + std::string(40, 'p') + " " + listed,
+        "$yk.chp:1:43: warning: the host command's program has 118 characters; the player keeps 40 and drops \"" +
+            std::string(78, 'p') + "\""}},
+      {"a compiled question offset into the header padding is refused by the player",
+       {{"$yk.bin", quill::test::BuildCompiled({.q = 0, .qOffsets = {900}, .cOffsets = {0}, .answers = {{}}}, body)}},
+       {"$yk.bin:1:1: warning: host command \"echo body " + listed}},
+      {"a compiled question offset into the middle of a line",
+       {{"$yk.bin", quill::test::BuildCompiled({.q = 0, .qOffsets = {1102}, .cOffsets = {0}, .answers = {{}}}, body)}},
+       {"$yk.bin: warning: the @Q offset of question 0 (offset 1102) is not the start of a line: lint cannot tell "
+        "which host commands the player runs from there",
+        "$yk.bin:1:1: warning: host command \"echo body " + listed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Joined(Lint(c.files)), Joined(c.findings));
   }
 }
 

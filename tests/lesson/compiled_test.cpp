@@ -36,6 +36,24 @@ TEST(Compiled, EndMarkInsideALineEndsTheChapterAfterIt) {
   EXPECT_EQ(RowPart(SnapOf(text, "first"), 5, 1, 11), "see #X here");
 }
 
+// A question's offset below the body (the header, its padding) is refused
+// as page back refuses a page-table entry there: the reading goes on.
+TEST(Compiled, AQuestionOffsetBelowTheBodyIsRefused) {
+  const std::string body = EncodeLine("#T first") + EncodeLine("#WN") + EncodeLine("#QM,L,0") +
+                           EncodeLine("#QM,C,0") + EncodeLine("#T after") + EncodeLine("#WN") + EncodeLine("#X");
+  for (const int32_t offset : {4, 900, 1099, -5}) {
+    SCOPED_TRACE(offset);
+    RawHeader h;
+    h.q = 0;
+    h.qOffsets = {offset};
+    h.cOffsets = {offset};
+    h.answers = {RawAnswerList{}};
+    auto run = RunHeadless(MakeLessonDir({{"$yk.bin", BuildCompiled(h, body)}}), "Enter\nsnap after\nEnter\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(RowText(SnapOf(run, "after"), 2).find(" after "), std::string::npos) << ScreenText(SnapOf(run, "after"));
+  }
+}
+
 TEST(Compiled, HardSpaceKeepsTheLineFromEndingTheChapter) {
   const std::vector<std::string> lines = {"#C1,R5", "see #X\x9Chere", "#W", "#X"};
   auto run = RunHeadless(MakeLessonDir({{"$yk.bin", CompileForTest(lines)}}), "snap page\nEnter\n");
