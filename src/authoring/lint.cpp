@@ -4,6 +4,8 @@
 
 #include "authoring/linter.h"
 
+#include <tuple>
+
 namespace quill::authoring {
 
 std::vector<Finding> LintLesson(const std::filesystem::path& dir) { return lint::Linter(dir).Run(); }
@@ -23,6 +25,13 @@ std::vector<Finding> Linter::Run() {
     queue_.pop_front();
     LintChapter(p, isFirst);
   }
+  // Each file's findings in line order (the whole file's first), the files
+  // in the order they were first named.
+  std::map<std::string, size_t> fileOrder;
+  for (const auto& f : findings_) fileOrder.emplace(f.file, fileOrder.size());
+  std::stable_sort(findings_.begin(), findings_.end(), [&](const Finding& a, const Finding& b) {
+    return std::tuple(fileOrder[a.file], a.line, a.column) < std::tuple(fileOrder[b.file], b.line, b.column);
+  });
   return findings_;
 }
 
@@ -76,9 +85,12 @@ void Linter::LintChapter(const fs::path& path, bool isFirst) {
     // The offsets of the tables, each with what names it. An offset below
     // the body is refused by the player, 0 ends the chapter.
     std::map<int64_t, std::string> targets;
+    std::map<int64_t, int> questionAt;
     auto target = [&](int32_t offset, const std::string& what) {
       if (offset >= kChapterBodyOffset) targets.emplace(offset, what);
     };
+    for (size_t q = 0; q < header.questions.size(); ++q)
+      questionAt.emplace(header.questions[q].qOffset, static_cast<int>(q));
     for (size_t k = 0; k < header.pages.size(); ++k)
       target(header.pages[k], "page-table entry " + std::to_string(k + 1));
     for (size_t q = 0; q < header.questions.size(); ++q) {
@@ -94,6 +106,8 @@ void Linter::LintChapter(const fs::path& path, bool isFirst) {
     size_t index = 0;
     if (!Check(name, 0, [&] {
           WalkCompiledChapter(r, kLineLookedAt, [&](BodyLine& l, size_t) {
+            if (auto q = questionAt.find(static_cast<int64_t>(l.offset)); q != questionAt.end())
+              c.questionLine.emplace(q->second, index);
             if (auto it = targets.find(static_cast<int64_t>(l.offset)); it != targets.end()) {
               c.entries.insert(index);
               targets.erase(it);
@@ -228,14 +242,27 @@ void Linter::LintLine(Chapter& c, size_t i) {
   if (l.rendered) {
     CheckHyperwords(file, l);
     InvisibleText(file, l, c.colours);
+    MarkupCodes(file, l);
   }
-  if (!compiled) CompilableLine(file, l);
+  if (!compiled) {
+    CompilableLine(file, l);
+    Utf8Text(file, l);
+  }
   if (l.reachable && t.size() >= 2 && t[0] == '#' && t[1] == 'U') HostCommand(file, l);
+  ShownAsText(c, i);
+  NoteReading(c, i);
   if (l.consumed) return;
   if (!compiled && IsPageMark(t) && t != "%")
     Add(file, l.number, false,
         "page mark \"" + T(t) + "\" is not exactly \"%\": going back a page in the text form does not count it");
-  if (t.size() < 2 || t[0] != '#') return;
+  if (t.size() >= 2 && t[0] == '#') CommandFamily(c, i);
+}
+
+void Linter::CommandFamily(Chapter& c, size_t i) {
+  const std::string& file = c.file;
+  const bool compiled = c.compiled;
+  const Line& l = *c.At(i);
+  const std::string& t = l.text;
   switch (t[1]) {
     case 'M': MenuLine(file, l, compiled, c.isFirst); break;
     case 'W':
@@ -247,6 +274,7 @@ void Linter::LintLine(Chapter& c, size_t i) {
     case 'Q': QuestionLine(c, i); break;
     default: break;
   }
+  CommandLine(c, i);
 }
 
 void Linter::HostCommand(const std::string& file, const Line& l) {

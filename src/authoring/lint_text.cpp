@@ -39,6 +39,7 @@ void Linter::InvisibleText(const std::string& file, const Line& l, Colours& colo
   auto hidden = [&] { return fg && bg && (*fg & 15) == (*bg & 7); };
   size_t phraseFrom = std::string::npos;  // the hidden phrase being read
   bool named = false;                     // a line names one phrase
+  bool namedBright = false;               // and one "~I" that cannot brighten
   auto phraseEnd = [&](size_t at) {
     if (phraseFrom == std::string::npos) return;
     const std::string phrase = t.substr(phraseFrom, at - phraseFrom);
@@ -73,6 +74,14 @@ void Linter::InvisibleText(const std::string& file, const Line& l, Colours& colo
     } else if (lower != std::string_view::npos) {
       bg = static_cast<int>(lower);
     } else if (code == 'I' && fg) {
+      if ((*fg & 0x7F) >= 8 && !namedBright) {
+        namedBright = true;
+        Add(file, l.number, false,
+            "\"~I\" on colour " + std::to_string(*fg & 0x7F) + " gives " + std::to_string((*fg & 0x7F) + 8) +
+                ", shown as colour " + std::to_string((*fg + 8) & 15) +
+                ": it brightens only the colours 0 to 7; set one first (\"~W~I\" is white)",
+            i);
+      }
       fg = (*fg + 8) & 0xFF;
     } else if (code == 'N') {
       fg = kNormalFg;

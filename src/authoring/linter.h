@@ -143,6 +143,11 @@ class Linter {
     // For each number of lines a command still takes, whether some reading
     // is in that state at the next line (0: it dispatches it).
     std::bitset<kReadingStates> reading = 1;
+    std::map<std::string, size_t> firstLabel;  // each label line's first index
+    std::map<int, size_t> questionLine;        // compiled: the line of each question's @Q offset
+    std::optional<size_t> lastWait;     // the last line that waits for the reader
+    bool fallsInto = true;               // the reading in order reaches the next line
+    std::optional<size_t> jumpAfter;     // the last choice of a branching question
 
     const Line* At(size_t j) const {
       return j >= first && j - first < window.size() ? &window[j - first] : nullptr;
@@ -153,7 +158,10 @@ class Linter {
       return it != lastLabel.end() && it->second >= from;
     }
     void NoteLabel(const std::string& text, size_t index) {
-      if (!text.empty() && text[0] == '@') lastLabel[text] = index;
+      if (!text.empty() && text[0] == '@') {
+        lastLabel[text] = index;
+        firstLabel.emplace(text, index);
+      }
     }
   };
 
@@ -244,6 +252,20 @@ class Linter {
   // of the chapter may search for, or a page mark when it pages back.
   static bool ResumesBehind(const Chapter& c, const std::string& t);
 
+  // The checks of a dispatched command line (lint_script.cpp).
+  void CommandLine(Chapter& c, size_t i);
+  void TitleLine(const std::string& file, const Line& l);
+  // "~" codes the renderer does not know, a hyperword mark never closed.
+  void MarkupCodes(const std::string& file, const Line& l);
+  // Text in UTF-8 in a chapter the player reads as code page 437.
+  void Utf8Text(const std::string& file, const Line& l);
+  // A label or a page mark that the reader sees as text.
+  void ShownAsText(Chapter& c, size_t i);
+  // Where the reading waits and where it does not go on in order.
+  static void NoteReading(Chapter& c, size_t i);
+  // A jump back that comes back to itself with no wait between.
+  void LoopingJump(const Chapter& c, const Line& l);
+
   // A "#U" line that some reading dispatches: the command line the player
   // builds, and what the cut to 40 characters drops.
   void HostCommand(const std::string& file, const Line& l);
@@ -252,6 +274,8 @@ class Linter {
   void LintFront(Chapter& c);
 
   void LintLine(Chapter& c, size_t i);
+  // A dispatched command line, by its family.
+  void CommandFamily(Chapter& c, size_t i);
 
   // What a text chapter holds that its compiled form cannot keep.
   void CompilableLine(const std::string& file, const Line& l);

@@ -34,7 +34,7 @@ std::map<std::string, std::string> CleanLesson() {
   return {
       {"$yk.chp", "#T Welcome\nSee the |cursor| here\n#MMAIN\n#WH\n%\n#GT,title\n#X\n"},
       {"MAIN.MNU", S(BuildSample(kMenuSource))},
-      {"chap1.chp", "@Q0\nPick\n#QM,A,0,2\nRed\nBlue\n@1\n#QM,C,0\n@2\n#QM,L,0\n@C0\n#QT,Q,animals\n#X\n"},
+      {"chap1.chp", "@Q0\n#EF\n#QM,A,0,2\nRed\nBlue\n@1\n#QM,C,0\n@2\n#QM,L,0\n@C0\n#QT,Q,animals\n#X\n"},
       {"CHAP2.chp", "#QT,T,T1\n#BN,10,5,70,12,2,0,1,1\nA |screen| in a box\n#X\n"},
       {"ANIMALS.QIZ", S(BuildSample(kQuizSource))},
       {"T1.TST", S(BuildSample(kTestSource))},
@@ -105,8 +105,10 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"chap1.chp:1:1: error: no label @Q0 in the chapter: the jump can never find it",
         "chap1.chp:3:1: error: no label @C1 after this line: the jump can never find it"}},
       {"jump to another question than the compiled form",
-       {{"chap1.chp", "@Q0\n@Q1\n#QM,A,0,1\nx\n@1\n#QM,L,1\n@C0\n#X\n"}},
-       {"chap1.chp:6:1: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
+       {{"chap1.chp", "@Q0\n@Q1\n#EW\n#QM,A,0,1\nx\n@1\n#QM,L,1\n@C0\n#X\n"}},
+       {"chap1.chp:1:1: warning: the label \"@Q0\" is read in order here and shown as text: put it just before "
+        "\"#EW\" or \"#EF\", which wipe it",
+        "chap1.chp:7:1: warning: the compiled form jumps to the label of question 0 (the last one asked), not to @Q1"}},
       {"branch question without its continuation",
        {{"chap1.chp", "#QM,A,2,1\nRed\n@1\n#QM,L,2\n@Q2\n#X\n"}},
        {"chap1.chp:1:1: warning: no label @C2 after the choices: a \"#QM,C\" of this question ends the chapter"}},
@@ -122,6 +124,8 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
         "chap1.chp:21:1: warning: the line count \"1 \" is not a number: it counts as 0",
         "chap1.chp:24:1: error: the question needs 4 lines after it (question, model answer, keywords): the chapter "
         "ends first",
+        "chap1.chp:24:1: warning: the command takes the next 4 lines as its own text, so line 26 (\"#X\") is not run "
+        "as a command",
         // The "#X" is read as a line of the question.
         "chap1.chp:26:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
         "and it has no blank for a hard space: compile refuses it"}},
@@ -161,7 +165,9 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {{"CHAP2.bin", quill::test::CompileForTest({"ok", longLine, "#X"})}, {"CHAP2.chp", ""}},
        {"CHAP2.bin:2:1: warning: the line has 125 characters; the player keeps the first 120"}},
       {"lines compile refuses", {{"CHAP2.chp", "#BN,1,1,9,9,1,0,0,1\n#X\nPrice \x9c" "5\n#X\n"}},
-       {"CHAP2.chp:2:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
+       {"CHAP2.chp:1:1: warning: the command takes the next line as its own text, so line 2 (\"#X\") is not run as a "
+        "command",
+        "CHAP2.chp:2:1: warning: the compiled form would end the chapter at this line (\"#X\" with no later \"#\") "
         "and it has no blank for a hard space: compile refuses it",
         "CHAP2.chp:3:1: warning: the character 156 (\xC2\xA3) reads as a blank in a compiled chapter: compile refuses "
         "it"}},
@@ -199,6 +205,8 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
       {"text in the colour of its background",
        {{"CHAP2.chp", "~N~I~B when asked,\nSeen ~Z~zsafe only ~~ this~N and ~wthis\n~C~c\n~H|cursor| ~Y~y ~B~b\n#X\n"}},
        {"CHAP2.chp:1:1: warning: \" when asked,\" is written in colour 1 on background 1: it cannot be seen",
+        "CHAP2.chp:1:3: warning: \"~I\" on colour 14 gives 22, shown as colour 6: it brightens only the colours 0 to 7; "
+        "set one first (\"~W~I\" is white)",
         "CHAP2.chp:2:1: warning: \"Seen \" is written in colour 1 on background 1: it cannot be seen"}},
       {"a phrase in black on black", {{"CHAP2.chp", "Seen ~Z~zsafe only ~~ this~N and ~wthis\n#X\n"}},
        {"CHAP2.chp:1:1: warning: \"safe only ~~ this\" is written in colour 0 on background 0: it cannot be seen"}},
@@ -232,7 +240,7 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
        {"CHAP2.chp:4:1: warning: 6 keywords; the player tests the first 5",
         "CHAP2.chp:4:1: warning: the line has 70011 characters; the player keeps the first 120"}},
       {"labels far behind and far ahead of the jumps",
-       {{"CHAP2.chp", "@Q3\n" + [] {
+       {{"CHAP2.chp", "@Q3\n#EW\n#WN\n" + [] {
            std::string s;
            for (int k = 0; k < 600; ++k) s += "line\n";
            return s;
@@ -273,10 +281,17 @@ TEST(Lint, ListsEveryHostCommandThePlayerCanReach) {
   const std::vector<Case> cases = {
       {"a label in box text that a jump back finds",
        {{"$yk.chp", "#BN,1,1,80,10,1,0,0,2\n@Q1\n#Uecho box\n#W\n#QM,L,1\n#X\n"}},
-       {"$yk.chp:3:1: warning: host command \"echo box " + listed + inText}},
+       {"$yk.chp:1:1: warning: the command takes the next 2 lines as its own text, so line 3 (\"#Uecho box\") is not "
+        "run as a command",
+        "$yk.chp:2:1: warning: \"@Q1\" is the text of the command before it and is shown as text; a jump still finds it",
+        "$yk.chp:3:1: warning: host command \"echo box " + listed + inText}},
       {"page back behind a page mark that is box text",
        {{"$yk.chp", "#BN,1,1,80,10,1,0,0,2\n%\n#Uecho page\n%\n#WP\n%\n#WP\n#X\n"}},
-       {"$yk.chp:3:1: warning: host command \"echo page " + listed + inText}},
+       {"$yk.chp:1:1: warning: the command takes the next 2 lines as its own text, so line 3 (\"#Uecho page\") is not "
+        "run as a command",
+        "$yk.chp:2:1: warning: \"%\" is the text of the command before it and is shown as text, not counted as a page "
+        "mark",
+        "$yk.chp:3:1: warning: host command \"echo page " + listed + inText}},
       {"a box whose line count lies past the cut",
        {{"$yk.chp", "#BN,1,1,80,10,1,0," + std::string(110, ' ') + "0,2\n#Uecho one\n#Uecho two\n#X\n"}},
        {"$yk.chp:1:1: warning: the line has 131 characters; the player keeps the first 120",
