@@ -226,9 +226,25 @@ void Linter::LintLine(Chapter& c, size_t i) {
   // The colours carry from one rendered line to the next. A box's lines
   // start in the box's own pair, and the box gives the old colours back;
   // any other command may change them.
-  if (!l.rendered) {
+  // Lines that leave the colours as they are: blank lines, page marks, and
+  // the commands that place the cursor, wait, sound or draw the title bar.
+  const bool keepsColours = !l.consumed && (t.empty() || IsPageMark(t) ||
+                                            (t.size() >= 2 && t[0] == '#' && std::string_view("CRDNT").find(t[1]) != std::string_view::npos));
+  if (keepsColours) {
+  } else if (!l.rendered) {
     c.colours = l.consumed ? Colours{} : BoxColours(t);
     c.boxOpen = c.colours.fg.has_value();
+    // "#EW" and "#EF" leave their pair current, the normal colours by default.
+    if (!l.consumed && (StartsWith(t, "#EW") || StartsWith(t, "#EF"))) {
+      const size_t comma = t.find(',');
+      if (comma == std::string::npos) {
+        c.colours = {kNormalFg, kNormalBg};
+      } else {
+        ArgText a{t.substr(comma + 1)};
+        const auto [fg, bg] = a.NumberPair();
+        c.colours = {fg & 15, bg & 7};
+      }
+    }
   } else if (l.consumed) {
     if (!c.boxOpen) c.colours = {};
   } else if (c.boxOpen) {

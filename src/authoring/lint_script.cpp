@@ -186,7 +186,9 @@ void Linter::Utf8Text(const std::string& file, const Line& l) {
   const std::string& t = l.text;
   for (size_t i = 0; i < t.size(); ++i) {
     const auto b = static_cast<uint8_t>(t[i]);
-    const size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    // Two bytes only for the Latin letters and signs (U+0080 to U+00FF):
+    // other pairs are common in code page 437 frames ("═╗" is CD BB).
+    const size_t n = b == 0xC2 || b == 0xC3 ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     if (n == 0 || i + n > t.size()) continue;
     bool sequence = true;
     for (size_t k = 1; k < n; ++k) sequence = sequence && (static_cast<uint8_t>(t[i + k]) & 0xC0) == 0x80;

@@ -217,6 +217,7 @@ TEST(Lint, EachProblemIsReportedAtItsLine) {
                       "~Rthen red\nafter the box\n#BN,1,1,40,9,0,0,0,1,18,2\ngreen\n#X\n"}},
        {"CHAP2.chp:1:1: warning: \"red on red\" is written in colour 4 on background 4: it cannot be seen",
         "CHAP2.chp:2:1: warning: \"still red\" is written in colour 4 on background 4: it cannot be seen",
+        "CHAP2.chp:4:1: warning: \"not known here\" is written in colour 4 on background 4: it cannot be seen",
         "CHAP2.chp:6:1: warning: \"boxed\" is written in colour 4 on background 4: it cannot be seen",
         "CHAP2.chp:7:1: warning: \"then red\" is written in colour 4 on background 4: it cannot be seen",
         "CHAP2.chp:10:1: warning: \"green\" is written in colour 2 on background 2: it cannot be seen"}},
@@ -322,6 +323,93 @@ TEST(Lint, ListsEveryHostCommandThePlayerCanReach) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Joined(Lint(c.files)), Joined(c.findings));
+  }
+}
+
+}  // namespace
+}  // namespace quill::authoring::test
+
+namespace quill::authoring::test {
+namespace {
+
+// One small chapter per mistake, each reported at its line and column.
+TEST(Lint, EachMistakeOfTheScriptIsNamedAtItsPlace) {
+  struct Case {
+    std::string what, chapter;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      {"a family the player does not know", "#Zap\n#x\n#X\n",
+       {"$yk.chp:1:2: warning: \"#Z\" is no command family the player knows: it ignores the line",
+        "$yk.chp:2:2: warning: \"#x\" is no command family the player knows: it ignores the line"}},
+      {"a sub-letter the family does not have", "#BX,1,1,9,9\n#X\n",
+       {"$yk.chp:1:3: warning: \"#BX\": the family B has no sub-letter \"X\" (it has N, O): the player ignores the line"}},
+      {"a blank for the comma", "#HS 1,5,80,5\n#X\n",
+       {"$yk.chp:1:4: warning: no comma right after \"#HS\": the player drops \" 1,\" with it and reads the arguments "
+        "from what follows; write \"#HS,\""}},
+      {"a markup code the renderer does not know", "Some ~Qtext\n#X\n",
+       {"$yk.chp:1:6: warning: \"~Q\" is no markup code: the player drops both characters (\"~~\" writes a \"~\")"}},
+      {"a hyperword mark never closed", "See the |cursor here\n#X\n",
+       {"$yk.chp:1:1: error: $yk.hyp is missing",
+        "$yk.chp:1:9: warning: the hyperword mark is never closed: the hyperword runs to the end of the line "
+        "(\"cursor here\")"}},
+      {"a box whose line count takes command lines", "#BN,1,1,80,10,1,0,0,2\nOne\n#W\n#X\n",
+       {"$yk.chp:1:1: warning: the command takes the next 2 lines as its own text, so line 3 (\"#W\") is not run as "
+        "a command"}},
+      {"a title longer than the bar", "#T" + std::string(80, 't') + "\n#X\n",
+       {"$yk.chp:1:1: warning: the title has 80 characters; the title bar shows 78"}},
+      {"a comma in a title", "#TWelcome, friends\n#X\n",
+       {"$yk.chp:1:10: warning: the title has a comma, so its first two fields are read as its colours (\"Welcome\" and "
+        "\" friends\"): give the colours first, as in \"#T15,4,Welcome, friends\""}},
+      {"a title with its colours", "#T15,4,Welcome, friends\n#X\n", {}},
+      {"\"#AC\" without its colours", "#AC,10,8,Trophy\n#X\n",
+       {"$yk.chp:1:1: warning: \"#AC\" reads its colours before the caption: with \"Trophy\" where the foreground "
+        "belongs, the trophy and its caption are drawn black on black (\"#AC,x,y,fg,bg,caption\")"}},
+      {"\"~I\" on the normal yellow", "#EW\n~Iquillmark\n#X\n",
+       {"$yk.chp:2:1: warning: \"~I\" on colour 14 gives 22, shown as colour 6: it brightens only the colours 0 to 7; "
+        "set one first (\"~W~I\" is white)"}},
+      {"UTF-8 in a code page 437 chapter", "Caf\xC3\xA9\n#X\n",
+       {"$yk.chp:1:4: warning: \"\xC3\xA9\" is written in UTF-8: the player reads code page 437 and shows "
+        "\"\xE2\x94\x9C\xE2\x8C\x90\"; save the chapter in code page 437, or compile it with --utf8"}},
+      {"code page 437 box drawing is not UTF-8", "\xC9\xCD\xBB\n\xC8\xCD\xBC\n\xC4\xBF\n#X\n", {}},
+      {"a label read in order", "#EW\n@Q1\nText\n#QM,L,1\n#X\n",
+       {"$yk.chp:2:1: warning: the label \"@Q1\" is read in order here and shown as text: put it just before \"#EW\" "
+        "or \"#EF\", which wipe it",
+        "$yk.chp:4:1: warning: the jump back to @Q1 (line 2) comes back here with nothing between that waits for the "
+        "reader: the chapter loops for ever"}},
+      {"a jump back with a wait between", "@Q1\n#EW\nText\n#W\n#QM,L,1\n#X\n", {}},
+      {"a page mark that is box text", "#BN,1,1,80,10,1,0,0,1\n%\n#X\n",
+       {"$yk.chp:2:1: warning: \"%\" is the text of the command before it and is shown as text, not counted as a page "
+        "mark"}},
+      {"a bar letter given twice", "#WPP\n#X\n",
+       {"$yk.chp:1:1: warning: the letter P is given twice: each counts, and the bar is another one or none (the page "
+        "does not stop)"}},
+      {"a pause too short to wait", "#D.1\n#X\n",
+       {"$yk.chp:1:1: warning: \"#D.1\" waits not at all: a pause of less than 0.2 seconds, or text that is not a "
+        "number"}},
+      {"the help list's slot", "#SK,S,10\n#X\n",
+       {"$yk.chp:1:1: warning: slot 10 is the help list's: opening the help empties it; keep screens in slots 1 to 9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Joined(Lint({{"$yk.chp", c.chapter}})), Joined(c.findings));
+  }
+}
+
+}  // namespace
+}  // namespace quill::authoring::test
+
+namespace quill::authoring::test {
+namespace {
+
+// Our example lessons lint clean: nothing but their host commands.
+TEST(Lint, TheExampleLessonsGiveNothingButTheirHostCommands) {
+  const std::filesystem::path examples = std::filesystem::path(QUILL_SOURCE_DIR) / "examples";
+  for (const auto& e : std::filesystem::directory_iterator(examples)) {
+    if (!e.is_directory()) continue;
+    SCOPED_TRACE(e.path().filename().string());
+    for (const auto& f : LintLesson(e.path()))
+      EXPECT_EQ(f.message.rfind("host command \"", 0), 0u) << FormatFinding(f);
   }
 }
 
