@@ -21,7 +21,7 @@ run_one() {
   local corpus="$build/fuzz-corpus/$name" seeds="$here/corpus/$name" dict=()
   mkdir -p "$corpus"
   case $name in
-    text_chapter|differential) dict=(-dict="$here/dict/text.dict") ;;
+    text_chapter|differential|host_commands) dict=(-dict="$here/dict/text.dict") ;;
     key_script) dict=(-dict="$here/dict/key_script.dict") ;;
     yaml_*) dict=(-dict="$here/dict/yaml.dict") ;;
     *) dict=(-dict="$here/dict/typed.dict") ;;
