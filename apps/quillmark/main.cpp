@@ -217,7 +217,7 @@ int Run(int argc, char** argv) {
     if (*info) return Info(in);
     if (*create) return New(newDir);
   } catch (const AuthoringError& e) {
-    std::cerr << FormatFinding(e.where(), gFormat) << "\n";
+    for (const Finding& f : e.all()) std::cerr << FormatFinding(f, gFormat) << "\n";
     return kRefused;
   }
   return 0;

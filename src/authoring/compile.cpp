@@ -96,6 +96,14 @@ struct ChapterCompiler::State {
   std::vector<size_t> hardSpaceLines;
   Bytes header;  // the 1100 bytes before the body
   bool prepared = false;
+  // While the first pass gathers them, every refusal of the chapter; the
+  // second pass refuses nothing.
+  Refusals* refused = nullptr;
+
+  void Refuse(size_t line, const std::string& message) {
+    if (!refused) FailAtLine(fileName, line, message);
+    refused->At(line, message);
+  }
 
   // Goes over the chapter's lines as both passes see them: each read,
   // checked and modelled, a blank made a hard space where the compiled
@@ -118,19 +126,24 @@ struct ChapterCompiler::State {
       const bool textEnds = !l.consumed && IsEndCommand(l.text);
       if (CompiledReaderEnds(l.text) && !textEnds) {
         const auto blank = l.text.find(' ');
-        if (blank == std::string::npos)
-          FailAtLine(fileName, l.number,
-                     "a compiled chapter would end at this line (\"#X\" with no later \"#\"), and it has no blank "
-                     "to turn into a hard space; add a blank or a later \"#\"");
-        l.text[blank] = static_cast<char>(HardSpace);
-        if (firstPass) hardSpaceLines.push_back(l.number);
+        if (blank == std::string::npos) {
+          Refuse(l.number,
+                 "a compiled chapter would end at this line (\"#X\" with no later \"#\"), and it has no blank "
+                 "to turn into a hard space; add a blank or a later \"#\"");
+        } else {
+          l.text[blank] = static_cast<char>(HardSpace);
+          if (firstPass) hardSpaceLines.push_back(l.number);
+        }
       }
       offset += l.text.size() + 1;
       const size_t lineEnd = offset;
       const Bytes* block = nullptr;
       if (l.block != BlockKind::None && !l.consumed) {
-        block = &blocks.Load(l, fileName, dir);
-        offset += block->size();
+        if (refused)
+          refused->Keep([&] { block = &blocks.Load(l, fileName, dir); });
+        else
+          block = &blocks.Load(l, fileName, dir);
+        if (block) offset += block->size();
       }
       if (offset > 0x7FFFFFFFu) FailInFile(fileName, "the chapter is too large");
       visit(l, index++, lineEnd, block);
@@ -138,16 +151,12 @@ struct ChapterCompiler::State {
     ChapterTextLine line;
     while (reader.Next(line)) {
       if (line.tooLong)
-        FailAtLine(fileName, line.number, "the line has " + std::to_string(line.length) + " characters; at most " +
-                                              std::to_string(kMaxLineLength) + " fit");
-      for (char c : line.text) {
-        const auto b = static_cast<uint8_t>(c);
-        if (b == LineEndByte)
-          FailAtLine(fileName, line.number, "the character 234 (\xCE\xA9) cannot be stored: it ends a compiled line");
-        if (b == HardSpace)
-          FailAtLine(fileName, line.number,
-                     "the character 156 (\xC2\xA3) cannot be stored: a compiled chapter reads it as a blank");
-      }
+        Refuse(line.number, "the line has " + std::to_string(line.length) + " characters; at most " +
+                                std::to_string(kMaxLineLength) + " fit");
+      if (line.text.find(static_cast<char>(LineEndByte)) != std::string::npos)
+        Refuse(line.number, "the character 234 (\xCE\xA9) cannot be stored: it ends a compiled line");
+      if (line.text.find(static_cast<char>(HardSpace)) != std::string::npos)
+        Refuse(line.number, "the character 156 (\xC2\xA3) cannot be stored: a compiled chapter reads it as a blank");
       handle(std::move(line.text));
     }
     // The text reader ends a chapter at the end of its file, with one empty
@@ -231,7 +240,10 @@ void ChapterCompiler::Prepare() {
   std::map<std::string, std::vector<size_t>> pendingC;  // label, the lines that look for it after them
   std::map<std::pair<int, char>, size_t> governed;   // question and action, the first jump by it
   std::optional<int> governing;
+  bool tooManyPages = false;
 
+  Refusals refused(fileName);
+  st.refused = &refused;
   st.Walk(true, [&](const ScriptLine& l, size_t index, size_t lineEnd, const Bytes*) {
     const std::string& t = l.text;
     const auto offset = static_cast<int32_t>(lineEnd);
@@ -239,8 +251,10 @@ void ChapterCompiler::Prepare() {
       auto n = LabelNumber(t, letter);
       if (!n) continue;
       auto& slot = letter == 'Q' ? qs[*n].qLabel : qs[*n].cLabel;
-      if (slot)
-        FailAtLine(fileName, l.number, "label " + t + " is used twice (first at line " + std::to_string(slot->line) + ")");
+      if (slot) {
+        refused.At(l.number, "label " + t + " is used twice (first at line " + std::to_string(slot->line) + ")");
+        continue;
+      }
       slot = Label{l.number, offset};
       highest = std::max(highest, *n);
     }
@@ -259,24 +273,35 @@ void ChapterCompiler::Prepare() {
     if (l.consumed) return;
 
     if (IsPageMark(t)) {
-      if (pages.size() == static_cast<size_t>(kMaxPageEntries))
-        FailAtLine(fileName, l.number, "page mark " + std::to_string(pages.size() + 1) + "; at most " +
-                                           std::to_string(kMaxPageEntries) + " pages fit");
-      pages.push_back(offset);
+      if (pages.size() == static_cast<size_t>(kMaxPageEntries)) {
+        // Once: every later mark is over the limit too.
+        if (!tooManyPages)
+          refused.At(l.number, "page mark " + std::to_string(pages.size() + 1) + "; at most " +
+                                   std::to_string(kMaxPageEntries) + " pages fit");
+        tooManyPages = true;
+      } else {
+        pages.push_back(offset);
+      }
     }
     auto b = ParseBranchCommand(t);
     if (!b) return;
     if (b->action == 'A') {
-      if (b->questionValue < 0 || b->questionValue > kMaxQuestion)
-        FailAtLine(fileName, l.number, "question number " + std::to_string(b->questionValue) +
-                                           "; question numbers are 0 to " + std::to_string(kMaxQuestion));
-      if (b->choicesValue < 1 || b->choicesValue > kMaxAnswers)
-        FailAtLine(fileName, l.number, std::to_string(b->choicesValue) + " choices; a question has 1 to " +
-                                           std::to_string(kMaxAnswers));
+      if (b->questionValue < 0 || b->questionValue > kMaxQuestion) {
+        refused.At(l.number, "question number " + std::to_string(b->questionValue) + "; question numbers are 0 to " +
+                                 std::to_string(kMaxQuestion));
+        return;
+      }
+      if (b->choicesValue < 1 || b->choicesValue > kMaxAnswers) {
+        refused.At(l.number, std::to_string(b->choicesValue) + " choices; a question has 1 to " +
+                                 std::to_string(kMaxAnswers));
+        return;
+      }
       auto& q = qs[b->question];
-      if (q.askLine)
-        FailAtLine(fileName, l.number, "question number " + std::to_string(b->question) +
-                                           " is used twice (first at line " + std::to_string(*q.askLine) + ")");
+      if (q.askLine) {
+        refused.At(l.number, "question number " + std::to_string(b->question) + " is used twice (first at line " +
+                                 std::to_string(*q.askLine) + ")");
+        return;
+      }
       q.askLine = l.number;
       highest = std::max<int>(highest, b->question);
       q.answers.assign(b->choices, 0);
@@ -297,11 +322,9 @@ void ChapterCompiler::Prepare() {
     if (governing) governed.emplace(std::make_pair(*governing, b->action), l.number);
   });
 
-  // What was looked for and not found, the first in line order.
-  std::optional<std::pair<size_t, std::string>> missing;
-  auto note = [&](size_t line, std::string message) {
-    if (!missing || line < missing->first) missing = std::make_pair(line, std::move(message));
-  };
+  st.refused = nullptr;
+  // What was looked for and not found.
+  auto note = [&](size_t line, const std::string& message) { refused.At(line, message); };
   std::set<int> reported;
   for (const auto& p : pendingAnswers)
     if (qs[p.question].answers[static_cast<size_t>(p.choice - 1)] == 0 && reported.insert(p.question).second)
@@ -316,7 +339,7 @@ void ChapterCompiler::Prepare() {
       note(line, std::string("the compiled form jumps to the label ") + (key.second == 'L' ? "@Q" : "@C") +
                      std::to_string(key.first) + " of the last question asked, and there is none");
   }
-  if (missing) FailAtLine(fileName, missing->first, missing->second);
+  refused.ThrowIfAny();
 
   BlockWriter w;
   w.Signature("CHP");

@@ -1,5 +1,7 @@
 #include "authoring/errors.h"
 
+#include <algorithm>
+
 namespace quill::authoring {
 
 AuthoringError::AuthoringError(const std::string& message) : std::runtime_error(message) {
@@ -17,6 +19,15 @@ AuthoringError::AuthoringError(const std::string& message) : std::runtime_error(
     where_.line = std::stoul(where_.file.substr(at + 1));
     where_.file.resize(at);
   }
+}
+
+void Refusals::ThrowIfAny() {
+  if (found_.empty()) return;
+  std::stable_sort(found_.begin(), found_.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  const Finding& first = found_.front();
+  const std::string text = first.file + (first.line > 0 ? ":" + std::to_string(first.line) : std::string()) + ": " +
+                           first.message;
+  throw AuthoringError(text, found_);
 }
 
 void FailAtLine(const std::string& file, size_t line, const std::string& message, size_t column) {

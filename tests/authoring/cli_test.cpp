@@ -112,7 +112,7 @@ TEST(Cli, BuildNamesFilesAsThePlayerReadsThemAndBuildsAFolder) {
   d.Write("more-help.yaml", kHelpSource);
   r = RunQuillmark("build .", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quillmark: ./$yk.hlp: is built from both ./help.yaml and ./more-help.yaml; keep one of them\n");
+  EXPECT_EQ(r.err, "./$yk.hlp: error: is built from both ./help.yaml and ./more-help.yaml; keep one of them\n");
 }
 
 TEST(Cli, ScreenImagesGoBesideTheSource) {
@@ -179,6 +179,40 @@ TEST(Cli, AnInputIsNeverWrittenOver) {
   EXPECT_EQ(d.Read("a.chp"), "Hello\n#X\n");
   EXPECT_EQ(d.Read("q.yaml"), kQuizSource);
   EXPECT_EQ(d.Read("c.bin"), quill::test::CompileForTest({"x", "#X"}));
+}
+
+// Every refusal of a chapter, in line order, in the one diagnostic format;
+// the same as JSON objects with --format json.
+TEST(Cli, CompileReportsEveryErrorInLineOrder) {
+  TempLesson d;
+  d.Write("many.chp", "@Q1\n#QM,A,12,1\nx\n@Q1\n#QT,Q,NONE\n" + std::string(121, 'y') + "\n#X\n");
+  auto r = RunQuillmark("compile many.chp", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "many.chp:2:1: error: question number 12; question numbers are 0 to 9\n"
+            "many.chp:4:1: error: label @Q1 is used twice (first at line 1)\n"
+            "many.chp:5:1: error: NONE.QIZ is missing (looked for in .)\n"
+            "many.chp:6:1: error: the line has 121 characters; at most 120 fit\n");
+  EXPECT_FALSE(std::filesystem::exists(d.Dir() / "many.bin"));
+  r = RunQuillmark("compile --format json many.chp", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            R"({"file":"many.chp","line":2,"column":1,"severity":"error","message":"question number 12; question numbers are 0 to 9"})");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4);
+}
+
+TEST(Cli, LintWritesJsonForTools) {
+  TempLesson d;
+  d.Write("$yk.chp", "#Uls\n#MNONE\n#X\n");
+  auto r = RunQuillmark("lint --format json .", d.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            R"j({"file":"$yk.chp","line":1,"column":1,"severity":"warning","message":"host command \"ls \": it runs on the reader's machine (only if they agree, or with --allow-commands)"})j"
+            "\n"
+            R"({"file":"$yk.chp","line":2,"column":1,"severity":"error","message":"NONE.MNU is missing"})"
+            "\n");
+  r = RunQuillmark("--format json info nothere.bin", d.Dir());
+  EXPECT_EQ(r.err, R"({"file":"nothere.bin","line":null,"column":null,"severity":"error","message":"no such file"})" "\n");
 }
 
 TEST(Cli, DecompileAndUnpackKeepAnAuthorsDifferingFilesUnlessForced) {
@@ -373,8 +407,8 @@ TEST(Cli, PlantedLinksAreNeverWrittenThrough) {
 
       auto r = RunQuillmark(c.command, d.Dir());
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_EQ(r.err, std::string("quillmark: ") + c.link +
-                           ": is a symbolic link; it is never written through (--force replaces the link itself)\n");
+      EXPECT_EQ(r.err, std::string(c.link) +
+                           ": error: is a symbolic link; it is never written through (--force replaces the link itself)\n");
       EXPECT_EQ(FilesIn(d.Dir()), before) << "nothing is written when one output is refused";
       EXPECT_EQ(std::filesystem::exists(secret), !dangling);
       if (!dangling) {

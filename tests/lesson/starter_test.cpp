@@ -135,7 +135,7 @@ TEST(Starter, LintsCleanIsNotStaleAndPlaysToItsClosingScreen) {
   // A folder that holds anything is never written into.
   std::tie(status, out) = Quillmark("new '" + dir.string() + "'");
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(out, "quillmark: " + dir.string() + ": is not empty; a new lesson goes into a new or an empty folder\n");
+  EXPECT_EQ(out, dir.string() + ": error: is not empty; a new lesson goes into a new or an empty folder\n");
 }
 
 }  // namespace
