@@ -150,13 +150,12 @@ void Linter::LintChapter(const fs::path& path, bool isFirst) {
     return;
   } else {
     // The first pass only needs the start of each line.
-    TextFile first;
-    std::string start;
     size_t index = 0;
     if (!Check(name, 0, [&] {
-          first.Open(path);
-          while (!first.AtEnd()) {
-            first.ReadLine(kLineLookedAt, start);
+          TextLines first(*file);
+          Line line;
+          while (first.Next(line)) {
+            const std::string& start = line.text;
             c.NoteLabel(start, index++);
             c.hasBranch = c.hasBranch || start.rfind("#QM", 0) == 0;
             c.hasPageBack = c.hasPageBack || (start.rfind("#W", 0) == 0 && start.find('P', 2) != std::string::npos);

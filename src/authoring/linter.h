@@ -117,6 +117,13 @@ class Linter {
         hashThenX = !hashPending && p[at + 1] == 'X';
       }
     }
+    // Takes in `n` zero bytes (a hole of a sparse file) without reading them.
+    void NoteZeros(size_t n) {
+      if (n == 0) return;
+      length += n;
+      if (hashPending) hashThenX = false;
+      hashPending = false;
+    }
     // As CompiledReaderEnds on the whole line.
     bool ReaderEnds() const { return !hardSpace && hashThenX; }
   };
@@ -217,7 +224,20 @@ class Linter {
         while (i < part.size() && part[i] != '\r' && part[i] != '\n' && part[i] != kEndOfText) ++i;
         l.Note(reinterpret_cast<const char*>(part.data()), i);
         f_.Advance(i);
-        if (i == part.size()) continue;
+        if (i == part.size()) {
+          // The rest of a line beyond what is kept is looked at in steps of
+          // a buffer, and a hole of a sparse file (zeros, which end no line
+          // and hold nothing lint looks for) is stepped over at once.
+          if (l.length >= kLineLookedAt) {
+            const int64_t at = f_.Position();
+            const int64_t data = f_.DataFrom(at);
+            if (data > at) {
+              l.NoteZeros(static_cast<size_t>(data - at));
+              f_.Seek(data);
+            }
+          }
+          continue;
+        }
         const uint8_t end = part[i];
         if (end == kEndOfText) return true;
         f_.Advance(1);

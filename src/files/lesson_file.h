@@ -92,6 +92,9 @@ class ByteFile {
   }
   int64_t Size() const;
   bool AtEnd() const;
+  // Where the file's data resumes at or after `offset`: beyond a hole of a
+  // sparse file (which reads as zeros), else `offset` itself.
+  int64_t DataFrom(int64_t offset) const;
 
  private:
   void CheckOpen() const;

@@ -3,6 +3,7 @@
 // grow with their size; compile and decompile streaming a large chapter.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,24 @@ TEST(LargeFiles, LintChecksALargeChapterInMemoryThatDoesNotGrowWithItsSize) {
     EXPECT_LT(peakKb[1], peakKb[0] + kGrowthBoundKb) << c.name << ": " << peakKb[0] << " kB for 1 MB, " << peakKb[1]
                                                     << " kB for " << kLintedSize << " bytes";
   }
+}
+
+// The rest of a line beyond what lint keeps is stepped over where the file
+// has a hole: a line of a terabyte of zeros takes no longer than the lines
+// around it, and what follows it is still checked.
+TEST(LargeFiles, LintStepsOverALineOfATerabyteAtOnce) {
+  TempLesson lesson;
+  WriteSparseFile(lesson.Dir() / "$yk.chp", "#EF\r\nhello #", uint64_t{1} << 40, "\r\n#Uecho after\r\n#X\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  MeasuredRun run = RunMeasured({QUILLMARK_BIN, "lint", lesson.Dir().string()});
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 0) << run.err;
+  const uint64_t length = (uint64_t{1} << 40) - std::string("#EF\r\n").size() - std::string("\r\n#Uecho after\r\n#X\r\n").size();
+  EXPECT_NE(run.out.find("$yk.chp:2:1: warning: the line has " + std::to_string(length) + " characters"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("$yk.chp:3:1: warning: host command \"echo after \""), std::string::npos) << run.out;
+  // Reading a terabyte, even of zeros given without a read, takes minutes.
+  EXPECT_LT(seconds, 30.0);
 }
 
 }  // namespace
