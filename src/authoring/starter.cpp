@@ -21,16 +21,16 @@ constexpr std::string_view kFirstChapter = R"(#MMENU
 #EF
 #TWelcome to your lesson
 #C6,R6
-This lesson was made by ~Iquillmark new~N, for you to change. Each
-chapter is a plain text file (~I.chp~N); the menu, the quiz, the test,
+This lesson was made by ~W~Iquillmark new~N, for you to change. Each
+chapter is a plain text file (~W~I.chp~N); the menu, the quiz, the test,
 the help topics, the glossary and the screen library are YAML sources
-(~I.yaml~N) beside the files the player reads.
+(~W~I.yaml~N) beside the files the player reads.
 
 The chapter menu comes next: choose a chapter with the arrow keys and
 ~HEnter~N. ~HQUIT~N on the menu ends the lesson.
 
-After an edit, ~Iquillmark build .~N in this folder builds what changed,
-and ~Iquillmark lint .~N checks the whole lesson.
+After an edit, ~W~Iquillmark build .~N in this folder builds what changed,
+and ~W~Iquillmark lint .~N checks the whole lesson.
 #W
 #X
 )";
