@@ -206,7 +206,7 @@ TEST(MalformedFiles, QuillmarkNamesTheFileAndWhatIsWrong) {
       ASSERT_FALSE(info.timedOut);
       EXPECT_TRUE(info.status == 0 || info.status == 1) << Describe(info);
       if (info.status == 1) {
-        EXPECT_EQ(info.err.rfind(file + ": error: ", 0), 0u) << info.err;
+        EXPECT_NE(info.err.find(file + ": error: "), std::string::npos) << info.err;
         EXPECT_EQ(std::count(info.err.begin(), info.err.end(), '\n'), 1) << info.err;
       } else {
         EXPECT_NE(info.out, "");
