@@ -19,8 +19,9 @@ TEST(SessionConsole, EveryEventIsWrittenAsTheItemThatGivesItBack) {
       const std::string item = ScriptItemOf(event);
       // Every typed character and every mouse code has an item; of the
       // extended keys, those the script language names.
-      if (source == InputSource::Character || (source == InputSource::Mouse && code >= 128 && code <= 133))
+      if (source == InputSource::Character || (source == InputSource::Mouse && code >= 128 && code <= 133)) {
         EXPECT_FALSE(item.empty()) << code;
+      }
       if (item.empty()) continue;
       ++named;
       SCOPED_TRACE(item);
