@@ -274,12 +274,12 @@ TEST(Lint, ListsEveryHostCommandThePlayerCanReach) {
       "command";
   using quill::test::EncodeLine;
   const std::string body = EncodeLine("#Uecho body") + EncodeLine("#QM,L,0") + EncodeLine("#X");
-  struct Case {
+  struct Reach {
     std::string what;
     std::map<std::string, std::string> files;
     std::vector<std::string> findings;
   };
-  const std::vector<Case> cases = {
+  const std::vector<Reach> cases = {
       {"a label in box text that a jump back finds",
        {{"$yk.chp", "#BN,1,1,80,10,1,0,0,2\n@Q1\n#Uecho box\n#W\n#QM,L,1\n#X\n"}},
        {"$yk.chp:1:1: warning: the command takes the next 2 lines as its own text, so line 3 (\"#Uecho box\") is not "
@@ -334,11 +334,11 @@ namespace {
 
 // One small chapter per mistake, each reported at its line and column.
 TEST(Lint, EachMistakeOfTheScriptIsNamedAtItsPlace) {
-  struct Case {
+  struct Mistake {
     std::string what, chapter;
     std::vector<std::string> findings;
   };
-  const std::vector<Case> cases = {
+  const std::vector<Mistake> cases = {
       {"a family the player does not know", "#Zap\n#x\n#X\n",
        {"$yk.chp:1:2: warning: \"#Z\" is no command family the player knows: it ignores the line",
         "$yk.chp:2:2: warning: \"#x\" is no command family the player knows: it ignores the line"}},

@@ -68,7 +68,9 @@ TEST(ScriptCommands, ThePlayerTakesTheLinesTheTableSays) {
         continue;
       }
       EXPECT_FALSE(Play(line, taken + 1, choices).reached);
-      if (taken > 0) EXPECT_FALSE(Play(line, taken - 1, choices).reached);
+      if (taken > 0) {
+        EXPECT_FALSE(Play(line, taken - 1, choices).reached);
+      }
     }
   }
 }
