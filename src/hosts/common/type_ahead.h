@@ -81,6 +81,13 @@ class DelayClock {
     return deadline_;
   }
   void MakeStale() { stale_ = true; }
+  // The last deadline, and the next one after it whatever the time: for a
+  // run of steps slept through at once.
+  Clock::time_point Deadline() const { return deadline_; }
+  Clock::time_point Advance(int ms) {
+    deadline_ += std::chrono::milliseconds(ms);
+    return deadline_;
+  }
   // Moves the deadline on by `d`: the time the lesson stood still (the
   // terminal host's "enlarge" notice holds it) does not count.
   void Shift(Clock::duration d) { deadline_ += d; }

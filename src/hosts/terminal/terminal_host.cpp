@@ -29,7 +29,7 @@ Capabilities TerminalConsole::Caps() const { return impl_->caps; }
 void TerminalConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   Impl& m = *impl_;
   if (!m.active) return;
-  m.Pump(Clock::now(), false);  // a resize or a signal is acted on first
+  m.Pump(Clock::now());  // a resize or a signal is acted on first
   if (!m.haveShown) {
     damagedRows = (1u << kScreenRows) - 1;
     m.haveShown = true;
@@ -49,7 +49,7 @@ void TerminalConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
 bool TerminalConsole::KeyWaiting() {
   Impl& m = *impl_;
   if (!m.active) return false;
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
   return m.KeyQueued();
 }
 
@@ -58,7 +58,7 @@ InputEvent TerminalConsole::ReadInput() {
   if (!m.active) return {key::Esc, InputSource::Character};
   if (m.options.speaker) m.options.speaker->Open();
   while (m.typeAhead.Empty()) {
-    m.Pump(Clock::time_point::max(), true);
+    m.Pump(Clock::time_point::max(), Impl::Until::Input);
     m.delays.MakeStale();
   }
   return m.typeAhead.Pop();
@@ -76,19 +76,19 @@ void TerminalConsole::Checkpoint() {
 
 int TerminalConsole::RightPresses() {
   Impl& m = *impl_;
-  if (m.active) m.Pump(Clock::now(), false);
+  if (m.active) m.Pump(Clock::now());
   return m.typeAhead.RightPresses();
 }
 
 void TerminalConsole::ClearTypeAhead() {
   Impl& m = *impl_;
-  if (m.active) m.Pump(Clock::now(), false);
+  if (m.active) m.Pump(Clock::now());
   m.typeAhead.Clear();
 }
 
 void TerminalConsole::ResetMouse() {
   Impl& m = *impl_;
-  if (m.active) m.Pump(Clock::now(), false);
+  if (m.active) m.Pump(Clock::now());
   m.typeAhead.ResetMouse();
 }
 
@@ -99,10 +99,31 @@ void TerminalConsole::Delay(int ms) {
   // first screen.
   if (m.options.speaker) m.options.speaker->Open();
   if (ms <= 0) {
-    m.Pump(Clock::now(), false);
+    m.Pump(Clock::now());
     return;
   }
-  m.Pump(m.delays.Next(ms), false);
+  m.Pump(m.delays.Next(ms));
+}
+
+int TerminalConsole::DelaySteps(int stepMs, int steps) {
+  Impl& m = *impl_;
+  if (!m.active) return steps;
+  if (m.options.speaker) m.options.speaker->Open();
+  m.delays.Next(stepMs);
+  int done = 1;
+  if (done < steps && !m.WaitEndingQueued()) {
+    // Asleep until the last step's end or input that ends the wait; then
+    // on to the end of the step it came in, as if each step had looked.
+    m.Pump(m.delays.Deadline() + std::chrono::milliseconds(stepMs) * (steps - 1),
+           Impl::Until::WaitEnding);
+    const auto now = Clock::now();
+    while (done < steps && m.delays.Deadline() < now) {
+      m.delays.Advance(stepMs);
+      ++done;
+    }
+  }
+  m.Pump(m.delays.Deadline());
+  return done;
 }
 
 int64_t TerminalConsole::NowMs() {
@@ -144,7 +165,7 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
   m.delays.MakeStale();
   // The command may have found the terminal and changed it.
   m.PutBackModes();
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
 }
 
 bool StdoutIsTerminal() { return isatty(1) == 1; }
