@@ -142,8 +142,8 @@ def wakeups_per_second(pid, seconds=3.0):
 
 
 def strace_calls(pid, seconds=2.0):
-    """System calls per second strace sees in every thread (its own attach
-    restarts each blocked call once: those are not counted)."""
+    """System calls per second strace sees in every thread, the calls that
+    were waiting when it attached and detached left out."""
     if not shutil.which("strace"):
         return None
     log = os.path.join(WORK, "strace.log")
@@ -155,7 +155,8 @@ def strace_calls(pid, seconds=2.0):
     calls = 0
     with open(log) as f:
         for line in f:
-            if "restart_syscall" in line or "resumed>" in line or "+++" in line or "---" in line:
+            # The calls in progress at attach and at detach, not wake-ups.
+            if any(m in line for m in ("restart_syscall", "resumed>", "<unfinished", "<detached", "+++", "---")):
                 continue
             calls += 1
     return calls / seconds
