@@ -336,6 +336,18 @@ def window():
         row("blinking page: the window host", (b - a) / 1e6, (tb - ta) / 1e6, "ms", "terminal host, same page")
         row("blinking page: the X server beside it", (xb - xa) / 1e6, None, "ms", "")
         row("blinking page: window host wake-ups (blink and cursor)", wakes, None, "/s", "")
+        for what, files, envs in (("at a pause bar", PAGE, NO_DEVICE), ("in a \"#D\" pause", PAUSE, NO_DEVICE),
+                                  ("at a pause bar, with a device (dummy)", PAGE, DEVICE),
+                                  ("in a \"#D\" pause, with a device (dummy)", PAUSE, DEVICE)):
+            d = lesson("wb%d" % len(rows), files)
+            p = subprocess.Popen([PLAYER, "--window", d],
+                                 env={k: v for k, v in dict(os.environ, DISPLAY=display, **envs).items() if v != ""},
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(3.0)  # past the first frame and the device's silence
+            w, threads = wakeups_per_second(p.pid)
+            row("window host %s, no blinking (%d threads)" % (what, threads), w, 0, "/s", "less at its prompt")
+            p.terminate()
+            p.wait()
     finally:
         x.terminate()
         x.wait()

@@ -81,12 +81,25 @@ class DelayClock {
     return deadline_;
   }
   void MakeStale() { stale_ = true; }
-  // The last deadline, and the next one after it whatever the time: for a
-  // run of steps slept through at once.
-  Clock::time_point Deadline() const { return deadline_; }
-  Clock::time_point Advance(int ms) {
-    deadline_ += std::chrono::milliseconds(ms);
-    return deadline_;
+  // Up to `steps` delays of `stepMs` slept through at once (a host's
+  // Console::DelaySteps): `sleepUntil(t)` sleeps until t or until input that
+  // ends the wait, `sleep(t)` until t whatever comes; `ready` tells whether
+  // such input is already there. The wait ends at the end of the step the
+  // input came in, on the deadlines each step would have kept; returns the
+  // steps done.
+  template <class SleepUntilInput, class Sleep>
+  int Steps(int stepMs, int steps, bool ready, SleepUntilInput&& sleepUntil, Sleep&& sleep) {
+    const auto step = std::chrono::milliseconds(stepMs);
+    Next(stepMs);
+    int done = 1;
+    if (done < steps && !ready) {
+      sleepUntil(deadline_ + step * (steps - 1));
+      // Sleeping may have moved the deadlines (a held lesson's clock).
+      const auto now = Clock::now();
+      for (; done < steps && deadline_ < now; ++done) deadline_ += step;
+    }
+    sleep(deadline_);
+    return done;
   }
   // Moves the deadline on by `d`: the time the lesson stood still (the
   // terminal host's "enlarge" notice holds it) does not count.

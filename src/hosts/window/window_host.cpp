@@ -496,20 +496,10 @@ int WindowConsole::DelaySteps(int stepMs, int steps) {
   Impl& m = *impl_;
   if (!m.open) return steps;
   if (m.options.speaker) m.options.speaker->Open();
-  m.delays.Next(stepMs);
-  int done = 1;
-  if (done < steps && !m.WaitEndingQueued()) {
-    // Asleep (but for the blink) until the last step's end or input that
-    // ends the wait; then on to the end of the step it came in.
-    m.Pump(m.delays.Deadline() + std::chrono::milliseconds(stepMs) * (steps - 1), Impl::Until::WaitEnding);
-    const auto now = Clock::now();
-    while (done < steps && m.delays.Deadline() < now) {
-      m.delays.Advance(stepMs);
-      ++done;
-    }
-  }
-  m.Pump(m.delays.Deadline());
-  return done;
+  // Asleep until the wait's end or input that ends it.
+  return m.delays.Steps(
+      stepMs, steps, m.WaitEndingQueued(), [&m](Clock::time_point t) { m.Pump(t, Impl::Until::WaitEnding); },
+      [&m](Clock::time_point t) { m.Pump(t); });
 }
 
 int64_t WindowConsole::NowMs() {
