@@ -9,7 +9,6 @@ times. Prints one row per measurement with its ratio to the anchor.
 import os
 import pty
 import re
-import resource
 import select
 import shutil
 import signal
@@ -251,12 +250,19 @@ def startup():
 
 
 def run_timed(argv, env=None):
+    """Whole-process time and max RSS (MB). The program is started by GNU
+    time: a child forked from this script would count the script's own
+    memory in its maximum."""
     e = dict(os.environ)
     e.update(env or {})
+    report = os.path.join(WORK, "time.out")
     t0 = time.monotonic()
-    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=e)
-    _, status, usage = os.wait4(p.pid, 0)
-    return time.monotonic() - t0, usage.ru_maxrss / 1024, status
+    p = subprocess.run(["/usr/bin/time", "-o", report, "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=e)
+    took = time.monotonic() - t0
+    with open(report) as f:
+        kb = int(f.read().split()[-1])
+    return took, kb / 1024, p.returncode
 
 
 def folder():
