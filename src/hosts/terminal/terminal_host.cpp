@@ -71,7 +71,7 @@ void TerminalConsole::Checkpoint() {
   if (!term::g_signalSeen && now < m.nextLook) return;
   term::g_signalSeen = 0;
   m.nextLook = now + term::kCheckpointLook;
-  m.Pump(now, false);  // Ctrl-C typed or an ending signal ends the run here
+  m.Pump(now);  // Ctrl-C typed or an ending signal ends the run here
 }
 
 int TerminalConsole::RightPresses() {

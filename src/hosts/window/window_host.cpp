@@ -459,7 +459,7 @@ void WindowConsole::Checkpoint() {
   const auto now = Clock::now();
   if (now < m.nextLook) return;
   m.nextLook = now + std::chrono::milliseconds(10);
-  m.Pump(now, false);
+  m.Pump(now);
 }
 
 int WindowConsole::RightPresses() {
