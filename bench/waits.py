@@ -6,6 +6,7 @@ times. Prints one row per measurement with its ratio to the anchor.
 
     bench/waits.py BUILD_DIR RELEASE_DIR
 """
+import fcntl
 import os
 import pty
 import re
@@ -13,9 +14,11 @@ import select
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -63,9 +66,10 @@ class OnPty:
         e = {k: v for k, v in e.items() if v != ""}
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            # The size is set before the program starts: one that looks first
+            # would find a terminal of no size.
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             os.execvpe(argv[0], argv, e)
-        import fcntl, struct, termios
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.out = b""
         self.started = time.monotonic()
         self.lock = threading.Lock()
