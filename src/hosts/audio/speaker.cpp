@@ -96,6 +96,7 @@ struct Speaker::Impl {
   int lastHz = 0;  // the tone of the last change queued
   int recordHz = 0;  // the tone of the last change recorded
   bool poked = false;  // a tone was given: the worker looks again
+  bool idle = false;   // the worker sleeps with no deadline
   Clock::time_point lastChange = Clock::now();
   bool usable = false;  // a device could be opened: it may be opened again
   bool reopen = false;  // a tone waits for the closed device
@@ -192,8 +193,10 @@ void Speaker::Impl::Work() {
       else if (!queue.empty()) until = std::min(until, now + kRecordEvery);  // changes ahead
     }
     const auto ready = [this] { return stopping || (reopen && device == 0) || poked; };
-    if (until == Clock::time_point::max()) wake.wait(lock, ready);
+    idle = until == Clock::time_point::max();
+    if (idle) wake.wait(lock, ready);
     else wake.wait_until(lock, until, ready);
+    idle = false;
     poked = false;
     if (stopping) break;
     if (recorder) {
@@ -315,8 +318,12 @@ void Speaker::Tone(int hz, Clock::time_point at) {
     m.recorder->Tone(hz, m.RecordUs(at));
     m.recordHz = hz;
   }
-  m.poked = true;
-  m.wake.notify_all();
+  // A worker with a deadline looks again by itself; only one asleep for
+  // good is woken (to record while the tone sounds).
+  if (m.idle) {
+    m.poked = true;
+    m.wake.notify_all();
+  }
   if (!m.WantsDevice()) return;
   if (m.queue.size() >= kMaxQueued) m.queue.pop_front();
   Ns t = ToNs(at);
@@ -337,7 +344,10 @@ void Speaker::Tone(int hz, Clock::time_point at) {
   auto it = std::upper_bound(m.queue.begin(), m.queue.end(), change,
                              [](const ToneChange& a, const ToneChange& b) { return a.at < b.at; });
   m.queue.insert(it, change);
-  if (m.usable && m.device == 0 && !m.reopen) m.reopen = true;
+  if (m.usable && m.device == 0 && !m.reopen) {
+    m.reopen = true;
+    m.wake.notify_all();
+  }
 }
 
 void Speaker::Stop() {
