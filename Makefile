@@ -9,8 +9,9 @@ FUZZ_RUNS ?= 5000
 FUZZ_TIME ?= 300
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build release run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
+.PHONY: all deps build release run install test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
 
 all: build
 
@@ -29,8 +30,13 @@ release: deps
 	  -DQUILL_BENCH=OFF -DQUILL_WERROR=$(WERROR)
 	cmake --build $(REL_BUILD) -j $(JOBS) --target quillplay quillmark
 
-run: build
-	$(BUILD)/quillplay examples/tour
+# The optimised player, as it is shipped, plays the tour.
+run: release
+	$(REL_BUILD)/quillplay examples/tour
+
+# The optimised programs into $(PREFIX)/bin (DESTDIR is honoured).
+install: release
+	cmake --install $(REL_BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -45,6 +51,7 @@ test-sanitize: deps
 bench: build release
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 	@$(BUILD)/bench_startup $(REL_BUILD)/quillplay
+	@python3 bench/waits.py $(BUILD) $(REL_BUILD)
 
 # The libFuzzer targets of fuzz/, built with clang under ASan and UBSan.
 fuzz: deps

@@ -120,6 +120,86 @@ std::optional<std::filesystem::path> FindLessonFile(const std::filesystem::path&
   return best;
 }
 
+// --- LessonFolder -------------------------------------------------------------
+
+namespace {
+
+std::string FoldCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return folded;
+}
+
+// The folder's device, inode and modification time; false when it cannot be
+// read.
+bool FolderStamp(const std::filesystem::path& dir, uint64_t& dev, uint64_t& ino, int64_t& mtimeNs) {
+  struct stat st {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return false;
+  dev = static_cast<uint64_t>(st.st_dev);
+  ino = static_cast<uint64_t>(st.st_ino);
+  mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+void LessonFolder::List(const std::filesystem::path& dir) {
+  dir_ = dir;
+  listed_ = true;
+  names_.clear();
+  if (!FolderStamp(dir_, dev_, ino_, mtimeNs_)) mtimeNs_ = -1;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir_.empty() ? std::filesystem::path(".") : dir_, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    names_[FoldCase(entry)].push_back(std::move(entry));
+  }
+  for (auto& [folded, entries] : names_) std::sort(entries.begin(), entries.end());
+}
+
+bool LessonFolder::Changed() const {
+  uint64_t dev = 0, ino = 0;
+  int64_t mtimeNs = -1;
+  if (!FolderStamp(dir_, dev, ino, mtimeNs)) return mtimeNs_ != -1;
+  return dev != dev_ || ino != ino_ || mtimeNs != mtimeNs_;
+}
+
+std::optional<std::filesystem::path> LessonFolder::Lookup(std::string_view part) const {
+  auto it = names_.find(FoldCase(part));
+  if (it == names_.end()) return std::nullopt;
+  const std::vector<std::string>& entries = it->second;
+  if (std::binary_search(entries.begin(), entries.end(), part)) {
+    std::filesystem::path exact = dir_ / std::string(part);
+    if (IsRegularFile(exact)) return exact;
+  }
+  for (const std::string& entry : entries) {
+    std::filesystem::path p = dir_ / entry;
+    if (IsRegularFile(p)) return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> LessonFolder::Find(const std::filesystem::path& dir,
+                                                        std::string_view name) {
+  std::string_view part = NamePart(name);
+  if (part.empty() || part == "." || part == "..") return std::nullopt;
+  if (!listed_ || dir != dir_) List(dir);
+  if (auto found = Lookup(part)) return found;
+  // Not there as listed: the folder may have changed since.
+  if (Changed()) {
+    List(dir_);
+    if (auto found = Lookup(part)) return found;
+  }
+  // A change the folder's time is too coarse to show: the name as given.
+  std::filesystem::path exact = dir_ / std::string(part);
+  if (IsRegularFile(exact)) {
+    List(dir_);
+    return exact;
+  }
+  return std::nullopt;
+}
+
 // --- ByteFile ---------------------------------------------------------------
 
 ByteFile::ByteFile(size_t bufferSize) : buf_(std::max<size_t>(bufferSize, 1)) {}

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quill {
@@ -39,6 +40,30 @@ class RuntimeError : public std::runtime_error {
 // is the path of an existing regular file.
 std::optional<std::filesystem::path> FindLessonFile(const std::filesystem::path& dir,
                                                     std::string_view name);
+
+// The lesson folder, listed once, for the player's many lookups: a name is
+// found blind to case in constant time, with FindLessonFile's choice (the
+// exact name first, else the first match in name order). A name the listing
+// does not have (or that has gone from disk) is looked for again on disk
+// before it counts as missing, so a file added during the lesson is found.
+class LessonFolder {
+ public:
+  std::optional<std::filesystem::path> Find(const std::filesystem::path& dir, std::string_view name);
+
+ private:
+  void List(const std::filesystem::path& dir);
+  bool Changed() const;
+  std::optional<std::filesystem::path> Lookup(std::string_view part) const;
+
+  bool listed_ = false;
+  std::filesystem::path dir_;
+  // The folder's identity and modification time when it was listed.
+  uint64_t dev_ = 0, ino_ = 0;
+  int64_t mtimeNs_ = -1;
+  // Names folded to lower case (ASCII, as DOS did) -> the entries with that
+  // name, in name order.
+  std::unordered_map<std::string, std::vector<std::string>> names_;
+};
 
 // A byte-stream handle (record size 1). Every read and seek is checked: a
 // read or a seek past the end raises ReadPastEnd, any use while closed

@@ -123,12 +123,12 @@ std::string LessonDirProblem(const fs::path& dir) {
   if (S_ISREG(st.st_mode)) return name + " is a file, not a lesson directory";
   if (!S_ISDIR(st.st_mode)) return name + " is not a lesson directory (not a directory)";
   // Its entries are listed (names looked up blind to case) and its files
-  // opened: both must be allowed.
+  // opened: both must be allowed. A first read of its entries shows it;
+  // the player lists the folder itself once it plays.
   DIR* d = ::opendir(dir.c_str());
   if (!d) return "cannot read lesson directory " + name + ": " + std::strerror(errno);
   errno = 0;
-  while (::readdir(d)) {
-  }
+  ::readdir(d);
   const int listErr = errno;
   ::closedir(d);
   if (listErr != 0) return "cannot read lesson directory " + name + ": " + std::strerror(listErr);

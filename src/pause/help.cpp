@@ -52,7 +52,7 @@ void OpenTopicFile(LessonState& s, int kind) {
 }
 
 bool ReadTopicIndex(LessonState& s, TopicIndex& index) {
-  auto found = FindLessonFile(s.dir, index.fileName);
+  auto found = s.folder.Find(s.dir, index.fileName);
   if (!found) {
     NoteNonRegular(s, index.fileName);
     ReportMissingFile(s, index.fileName);

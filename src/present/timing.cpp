@@ -117,9 +117,11 @@ void TimedWait(LessonState& s, int32_t ms) {
   tk.ResetMouse();
   tk.Waiting(WaitInfo{WaitKind::Key, {}, -1});
   int32_t counter = 1;
-  while (counter < ms / kWaitStepMs) {
-    tk.Delay(kWaitStepMs);
-    ++counter;
+  const int32_t steps = ms / kWaitStepMs;
+  while (counter < steps) {
+    // The host may sleep through the steps that no input ends; the checks
+    // below still come at the end of a step.
+    counter += tk.DelaySteps(kWaitStepMs, steps - counter);
     if (tk.MousePresent() && RightButtonPressed(s)) break;
     if (tk.KeyPressed()) {
       tk.WaitKeyOrClick();  // read and thrown away

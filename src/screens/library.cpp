@@ -16,7 +16,7 @@ constexpr int32_t kNotOnFileWaitMs = 20000;
 // Opens the library on `file` and checks its signature: false, with the
 // report shown, when it is missing or of another kind.
 bool OpenLibrary(LessonState& s, ByteFile& file, const std::string& fileName, std::filesystem::path& path) {
-  auto found = FindLessonFile(s.dir, fileName);
+  auto found = s.folder.Find(s.dir, fileName);
   if (!found) {
     NoteNonRegular(s, fileName);
     ReportMissingFile(s, fileName);

@@ -32,7 +32,7 @@ std::string FileBaseName(std::string_view name) {
 // Finds the chapter named by FileName in the lesson folder and remembers
 // where it is; every open of the chapter goes through here.
 const std::filesystem::path& ResolveChapter(LessonState& s) {
-  auto found = FindLessonFile(s.dir, s.FileName);
+  auto found = s.folder.Find(s.dir, s.FileName);
   if (!found) {
     throw RuntimeError(ioerr::FileNotFound, s.FileName + ": file not found");
   }
@@ -115,7 +115,7 @@ void LocateChapter(LessonState& s) {
   s.ChapterPath.clear();
   if (!s.FileName.empty()) {
     for (const char* ext : {".bin", ".chp"}) {
-      if (auto found = FindLessonFile(s.dir, s.FileName + ext)) {
+      if (auto found = s.folder.Find(s.dir, s.FileName + ext)) {
         s.FileName += ext;
         s.ChapterPath = *found;
         return;
@@ -282,7 +282,7 @@ void CloseChapter(LessonState& s) {
 }
 
 bool OpenTypedFile(LessonState& s, const std::string& fileName, std::string_view kindLetters) {
-  auto found = FindLessonFile(s.dir, fileName);
+  auto found = s.folder.Find(s.dir, fileName);
   if (!found) {
     NoteNonRegular(s, fileName);
     ReportMissingFile(s, fileName);

@@ -50,6 +50,7 @@ struct LessonState {
 
   Toolkit& tk;
   std::filesystem::path dir;  // the lesson directory; every lesson file is found here
+  LessonFolder folder;        // its listing: find every lesson file through it
   CommandConsent commands = CommandConsent::Ask;  // for this run only
   // Notes for the reader that the lesson's screen cannot carry (why a file
   // counted as missing); main writes them to standard error at the end.

@@ -118,6 +118,16 @@ class Console {
   // A fixed delay that nothing shortens. Successive delays keep time against
   // absolute deadlines, so a long run of short delays does not drift.
   virtual void Delay(int ms) = 0;
+  // Up to `steps` (>= 1) delays of `stepMs` one after another, on the same
+  // deadlines as Delay; ends after the first step at whose end a keyboard key
+  // (or, where there is a mouse, a right-button press) is waiting. Returns the
+  // steps done. A host that can sleep until input arrives does so, and still
+  // ends at a step's end; this one looks after every step.
+  virtual int DelaySteps(int stepMs, int steps) {
+    (void)steps;
+    Delay(stepMs);
+    return 1;
+  }
   // Milliseconds on the host's clock (virtual in the headless host).
   virtual int64_t NowMs() = 0;
 

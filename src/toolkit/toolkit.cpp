@@ -78,14 +78,27 @@ int Toolkit::RightButtonPresses() {
   return console_.RightPresses();
 }
 
+int Toolkit::Paced(int ms) const {
+  if (pace_ == 1.0) return ms;
+  // Held within int: a slowed delay cannot wrap round to a short one.
+  const double scaled = std::min(static_cast<double>(ms) * pace_, 2147483647.0);
+  return static_cast<int>(std::lround(scaled));
+}
+
 void Toolkit::Delay(int ms) {
   Flush();
-  if (pace_ != 1.0) {
-    // Held within int: a slowed delay cannot wrap round to a short one.
-    const double scaled = std::min(static_cast<double>(ms) * pace_, 2147483647.0);
-    ms = static_cast<int>(std::lround(scaled));
+  console_.Delay(Paced(ms));
+}
+
+int Toolkit::DelaySteps(int stepMs, int steps) {
+  Flush();
+  const int paced = Paced(stepMs);
+  // No wait at all (--pace 0): the steps pass at once, each still looked at.
+  if (paced <= 0) {
+    console_.Delay(paced);
+    return 1;
   }
-  console_.Delay(ms);
+  return console_.DelaySteps(paced, steps);
 }
 
 // A frequency below 0 is silence, like 0.

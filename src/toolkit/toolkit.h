@@ -204,6 +204,9 @@ class Toolkit {
   // A fixed delay, scaled by the pace (--pace; 1 as written, 0 none).
   void Delay(int ms);
   void SetPace(double factor) { pace_ = factor; }
+  // Console::DelaySteps, after presenting the screen; each step scaled by
+  // the pace as Delay is.
+  int DelaySteps(int stepMs, int steps);
   void Sound(int hz);
   void NoSound();
   void Bell();
@@ -241,6 +244,8 @@ class Toolkit {
   std::vector<Window> windows_;
   ListSettings list_;
   double pace_ = 1.0;
+  // `ms` scaled by the pace.
+  int Paced(int ms) const;
   bool point_ = false;
 };
 

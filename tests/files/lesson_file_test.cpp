@@ -46,16 +46,56 @@ TEST(FindLessonFile, MatchesExactlyFirstThenBlindToCase) {
       {"..", ""},
       {"C:", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("query \"" + c.query + "\"");
-    auto found = FindLessonFile(lesson.Dir(), c.query);
-    if (c.found.empty()) {
-      EXPECT_FALSE(found.has_value()) << found->string();
-    } else {
-      ASSERT_TRUE(found.has_value());
-      EXPECT_EQ(*found, lesson.Dir() / c.found);
+  // The folder's listing chooses as the lookup on disk does, asked twice
+  // (the second time from the listing alone).
+  LessonFolder folder;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("query \"" + c.query + "\", pass " + std::to_string(pass));
+      auto found = pass == 0 ? FindLessonFile(lesson.Dir(), c.query) : folder.Find(lesson.Dir(), c.query);
+      if (c.found.empty()) {
+        EXPECT_FALSE(found.has_value()) << found->string();
+      } else {
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(*found, lesson.Dir() / c.found);
+      }
     }
   }
+}
+
+TEST(LessonFolder, FilesAddedOrRemovedAfterTheListingAreSeen) {
+  TempLesson lesson;
+  lesson.Write("FIRST.CHP", "x");
+  LessonFolder folder;
+  ASSERT_TRUE(folder.Find(lesson.Dir(), "first.chp").has_value());  // listed now
+  EXPECT_FALSE(folder.Find(lesson.Dir(), "later.chp").has_value());
+
+  lesson.Write("Later.Chp", "x");  // in other letters: only a new listing finds it
+  auto later = folder.Find(lesson.Dir(), "LATER.CHP");
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->filename(), "Later.Chp");
+
+  // An exact name is found even when the folder's time does not move.
+  const auto stamp = std::filesystem::last_write_time(lesson.Dir());
+  lesson.Write("exact.bin", "x");
+  std::filesystem::last_write_time(lesson.Dir(), stamp);
+  EXPECT_TRUE(folder.Find(lesson.Dir(), "exact.bin").has_value());
+
+  // A removed file counts as missing; one of the same name in other letters
+  // that is left is found instead.
+  lesson.Write("first.chp", "x");
+  std::filesystem::remove(lesson.Dir() / "FIRST.CHP");
+  auto first = folder.Find(lesson.Dir(), "FIRST.CHP");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->filename(), "first.chp");
+  std::filesystem::remove(lesson.Dir() / "first.chp");
+  EXPECT_FALSE(folder.Find(lesson.Dir(), "FIRST.CHP").has_value());
+
+  // Another folder is listed afresh.
+  TempLesson other;
+  other.Write("OTHER.MNU", "x");
+  EXPECT_TRUE(folder.Find(other.Dir(), "other.mnu").has_value());
+  EXPECT_FALSE(folder.Find(other.Dir(), "later.chp").has_value());
 }
 
 TEST(FindLessonFile, MissingFolderFindsNothingAndEmptyMeansHere) {

@@ -126,6 +126,18 @@ TEST(MenuHeadless, AChosenChapterRunsAndTheMenuComesBackOnIt) {
   EXPECT_TRUE(Shows(run.Snaps("closing").at(0), kClosing));
 }
 
+TEST(MenuHeadless, AChapterFileAddedDuringTheLessonIsFound) {
+  // The first chapter's host command writes chapter 2 under a name in other
+  // letters, after the folder was listed for the first chapter and the menu.
+  auto files = MenuLesson(MenuOf(2), "#MMAIN\n#Ucp,late.txt Ch2.chp\n#X\n");
+  files.erase("CH2.chp");
+  files["late.txt"] = "Added during the lesson\n#W\n#X\n";
+  HeadlessRun run = RunHeadless(MakeLessonDir(files), "Down\nEnter\nsnap chapter\n", 3600000,
+                                CommandConsent::All);
+  auto chapter = run.Snaps("chapter").at(0);
+  EXPECT_TRUE(Shows(chapter, "Added during the lesson")) << ScreenText(chapter);
+}
+
 TEST(MenuHeadless, TheMenuPageColoursAndAnEmptyTitleKeepTheLastTitle) {
   MenuData m = MenuOf(2);
   m.title.clear();

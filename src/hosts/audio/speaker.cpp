@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +37,7 @@ constexpr Ns kDeadBandNs = 2 * 1'000'000'000LL * kBufferSamples / kSampleRate;
 // in time.
 constexpr auto kRecordEvery = std::chrono::milliseconds(200);
 constexpr Ns kRecordSlackNs = 60'000'000;
+constexpr auto kRecordSlack = std::chrono::nanoseconds(kRecordSlackNs);
 // Tones queued while no device listens (it is still opening): only the
 // newest matter.
 constexpr size_t kMaxQueued = 4096;
@@ -42,6 +45,27 @@ constexpr size_t kMaxQueued = 4096;
 // lesson costs no CPU (a device asks for samples every 2 ms, silent or
 // not); the next tone opens it again.
 constexpr auto kCloseAfter = std::chrono::seconds(2);
+
+// True when this machine may have somewhere to play sound: a driver chosen
+// in the environment (SDL_AUDIODRIVER), an ALSA playback device, or a sound
+// server's socket (PulseAudio, PipeWire). Without any, SDL and its sound
+// libraries are not loaded at all: they would find nothing and cost the
+// player most of its memory.
+bool SoundDevicePossible() {
+  if (const char* d = std::getenv("SDL_AUDIODRIVER"); d && *d) return true;
+  if (const char* p = std::getenv("PULSE_SERVER"); p && *p) return true;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("pcm") && name.ends_with("p")) return true;
+  }
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+    const std::filesystem::path dir(run);
+    for (const char* socket : {"pulse/native", "pipewire-0"})
+      if (std::filesystem::exists(dir / socket, ec)) return true;
+  }
+  return false;
+}
 
 Ns ToNs(Speaker::Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -70,6 +94,9 @@ struct Speaker::Impl {
   // keeps its length, and so do the tones straight after it.
   Ns lateBy = 0;
   int lastHz = 0;  // the tone of the last change queued
+  int recordHz = 0;  // the tone of the last change recorded
+  bool poked = false;  // a tone was given: the worker looks again
+  bool idle = false;   // the worker sleeps with no deadline
   Clock::time_point lastChange = Clock::now();
   bool usable = false;  // a device could be opened: it may be opened again
   bool reopen = false;  // a tone waits for the closed device
@@ -92,6 +119,9 @@ struct Speaker::Impl {
 
   void Work();
   void OpenDevice();
+  bool InitAudio();
+  void QuitAudio();
+  void CloseAudio(SDL_AudioDeviceID id);
   SDL_AudioDeviceID OpenAudio();
   void Fill(int16_t* out, int n);
   static void Callback(void* self, Uint8* stream, int len) {
@@ -101,6 +131,10 @@ struct Speaker::Impl {
 };
 
 void Speaker::Impl::OpenDevice() {
+  if (!SoundDevicePossible()) {
+    status = "no sound: no sound device or sound server found";
+    return;
+  }
   QuietStderr quiet;
   std::string error;
   sdl = LoadSdl(&error);
@@ -109,13 +143,14 @@ void Speaker::Impl::OpenDevice() {
     return;
   }
   if (!options.sdlSignals) sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!InitAudio()) {
     status = std::string("no sound: ") + sdl->GetError();
     return;
   }
   const SDL_AudioDeviceID id = OpenAudio();
   if (id == 0) {
     status = std::string("no sound: ") + sdl->GetError();
+    QuitAudio();
     return;
   }
   const char* driver = sdl->GetCurrentAudioDriver();
@@ -141,25 +176,38 @@ SDL_AudioDeviceID Speaker::Impl::OpenAudio() {
   return id;
 }
 
+// The worker sleeps until there is something to do: a tone for a closed
+// device, a silent device to close, a recording to bring up to date while it
+// sounds. A lesson that waits in silence wakes none of it.
 void Speaker::Impl::Work() {
   if (WantsDevice()) OpenDevice();
   else status = "no sound: muted";
   std::unique_lock lock(mu);
   while (!stopping) {
-    wake.wait_for(lock, kRecordEvery, [this] { return stopping || (reopen && device == 0); });
+    const auto now = Clock::now();
+    auto until = Clock::time_point::max();
+    if (recorder && (recordHz != 0 || now - lastChange < kRecordEvery + kRecordSlack))
+      until = now + kRecordEvery;
+    if (device != 0) {
+      if (queue.empty() && wave.Tone() == 0) until = std::min(until, lastChange + kCloseAfter);
+      else if (!queue.empty()) until = std::min(until, now + kRecordEvery);  // changes ahead
+    }
+    const auto ready = [this] { return stopping || (reopen && device == 0) || poked; };
+    idle = until == Clock::time_point::max();
+    if (idle) wake.wait(lock, ready);
+    else wake.wait_until(lock, until, ready);
+    idle = false;
+    poked = false;
     if (stopping) break;
     if (recorder) {
       recorder->Advance(RecordUs(Clock::now()) - kRecordSlackNs / 1000);
       recorder->Flush();
     }
-    if (device != 0 && queue.empty() && wave.Tone() == 0 && Clock::now() - lastChange > kCloseAfter) {
+    if (device != 0 && queue.empty() && wave.Tone() == 0 && Clock::now() - lastChange >= kCloseAfter) {
       const SDL_AudioDeviceID id = device;
       device = 0;
       lock.unlock();
-      {
-        QuietStderr quiet;
-        sdl->CloseAudioDevice(id);  // waits for the callback to return
-      }
+      CloseAudio(id);
       lock.lock();
       // The next device starts a timeline of its own.
       anchored = false;
@@ -167,12 +215,33 @@ void Speaker::Impl::Work() {
     } else if (device == 0 && reopen) {
       reopen = false;
       lock.unlock();
-      const SDL_AudioDeviceID id = OpenAudio();
+      const SDL_AudioDeviceID id = InitAudio() ? OpenAudio() : 0;
+      if (id == 0) QuitAudio();
       lock.lock();
       device = id;
       if (id == 0) queue.clear();  // the device is gone: silence, as without one
     }
   }
+}
+
+bool Speaker::Impl::InitAudio() {
+  QuietStderr quiet;
+  return sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+// Shuts the audio subsystem down with the device, so that none of SDL's
+// audio threads (the device's, the hot-plug watcher's) stay behind.
+void Speaker::Impl::QuitAudio() {
+  QuietStderr quiet;
+  sdl->QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Speaker::Impl::CloseAudio(SDL_AudioDeviceID id) {
+  {
+    QuietStderr quiet;
+    sdl->CloseAudioDevice(id);  // waits for the callback to return
+  }
+  QuitAudio();
 }
 
 void Speaker::Impl::Fill(int16_t* out, int n) {
@@ -245,7 +314,16 @@ void Speaker::Tone(int hz, Clock::time_point at) {
   std::unique_lock lock(m.mu);
   if (m.stopped) return;
   m.lastChange = Clock::now();
-  if (m.recorder) m.recorder->Tone(hz, m.RecordUs(at));
+  if (m.recorder) {
+    m.recorder->Tone(hz, m.RecordUs(at));
+    m.recordHz = hz;
+  }
+  // A worker with a deadline looks again by itself; only one asleep for
+  // good is woken (to record while the tone sounds).
+  if (m.idle) {
+    m.poked = true;
+    m.wake.notify_all();
+  }
   if (!m.WantsDevice()) return;
   if (m.queue.size() >= kMaxQueued) m.queue.pop_front();
   Ns t = ToNs(at);
@@ -283,8 +361,7 @@ void Speaker::Stop() {
   m.wake.notify_all();
   if (m.worker.joinable()) m.worker.join();
   if (m.device != 0) {
-    QuietStderr quiet;
-    m.sdl->CloseAudioDevice(m.device);  // waits for the callback to return
+    m.CloseAudio(m.device);
     m.device = 0;
   }
   if (m.recorder) m.recorder->Finish(m.RecordUs(Clock::now()));

@@ -1,10 +1,10 @@
 // SDL2, loaded at run time. The player links no SDL: the library and the
 // many libraries it pulls in (sound servers, X11, Wayland) are loaded only
-// when a host plays sound or opens a window, and off the path to the first
-// frame, so that starting in a terminal costs nothing for them. Once a
-// subsystem is initialised it stays so until the process ends: shutting SDL
-// down would unload libraries its threads and handlers may still touch, for
-// nothing, as the process ends soon after.
+// when a host plays sound on a machine that has somewhere to play it, or
+// opens a window, and off the path to the first frame, so that starting in a
+// terminal costs nothing for them. The speaker shuts the audio subsystem
+// down whenever its device closes; the library itself stays loaded until the
+// process ends, as SDL's handlers may still run code of it.
 #pragma once
 
 #include <SDL.h>

@@ -81,6 +81,26 @@ class DelayClock {
     return deadline_;
   }
   void MakeStale() { stale_ = true; }
+  // Up to `steps` delays of `stepMs` slept through at once (a host's
+  // Console::DelaySteps): `sleepUntil(t)` sleeps until t or until input that
+  // ends the wait, `sleep(t)` until t whatever comes; `ready` tells whether
+  // such input is already there. The wait ends at the end of the step the
+  // input came in, on the deadlines each step would have kept; returns the
+  // steps done.
+  template <class SleepUntilInput, class Sleep>
+  int Steps(int stepMs, int steps, bool ready, SleepUntilInput&& sleepUntil, Sleep&& sleep) {
+    const auto step = std::chrono::milliseconds(stepMs);
+    Next(stepMs);
+    int done = 1;
+    if (done < steps && !ready) {
+      sleepUntil(deadline_ + step * (steps - 1));
+      // Sleeping may have moved the deadlines (a held lesson's clock).
+      const auto now = Clock::now();
+      for (; done < steps && deadline_ < now; ++done) deadline_ += step;
+    }
+    sleep(deadline_);
+    return done;
+  }
   // Moves the deadline on by `d`: the time the lesson stood still (the
   // terminal host's "enlarge" notice holds it) does not count.
   void Shift(Clock::duration d) { deadline_ += d; }

@@ -29,7 +29,7 @@ Capabilities TerminalConsole::Caps() const { return impl_->caps; }
 void TerminalConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   Impl& m = *impl_;
   if (!m.active) return;
-  m.Pump(Clock::now(), false);  // a resize or a signal is acted on first
+  m.Pump(Clock::now());  // a resize or a signal is acted on first
   if (!m.haveShown) {
     damagedRows = (1u << kScreenRows) - 1;
     m.haveShown = true;
@@ -49,7 +49,7 @@ void TerminalConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
 bool TerminalConsole::KeyWaiting() {
   Impl& m = *impl_;
   if (!m.active) return false;
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
   return m.KeyQueued();
 }
 
@@ -58,7 +58,7 @@ InputEvent TerminalConsole::ReadInput() {
   if (!m.active) return {key::Esc, InputSource::Character};
   if (m.options.speaker) m.options.speaker->Open();
   while (m.typeAhead.Empty()) {
-    m.Pump(Clock::time_point::max(), true);
+    m.Pump(Clock::time_point::max(), Impl::Until::Input);
     m.delays.MakeStale();
   }
   return m.typeAhead.Pop();
@@ -71,24 +71,24 @@ void TerminalConsole::Checkpoint() {
   if (!term::g_signalSeen && now < m.nextLook) return;
   term::g_signalSeen = 0;
   m.nextLook = now + term::kCheckpointLook;
-  m.Pump(now, false);  // Ctrl-C typed or an ending signal ends the run here
+  m.Pump(now);  // Ctrl-C typed or an ending signal ends the run here
 }
 
 int TerminalConsole::RightPresses() {
   Impl& m = *impl_;
-  if (m.active) m.Pump(Clock::now(), false);
+  if (m.active) m.Pump(Clock::now());
   return m.typeAhead.RightPresses();
 }
 
 void TerminalConsole::ClearTypeAhead() {
   Impl& m = *impl_;
-  if (m.active) m.Pump(Clock::now(), false);
+  if (m.active) m.Pump(Clock::now());
   m.typeAhead.Clear();
 }
 
 void TerminalConsole::ResetMouse() {
   Impl& m = *impl_;
-  if (m.active) m.Pump(Clock::now(), false);
+  if (m.active) m.Pump(Clock::now());
   m.typeAhead.ResetMouse();
 }
 
@@ -99,10 +99,20 @@ void TerminalConsole::Delay(int ms) {
   // first screen.
   if (m.options.speaker) m.options.speaker->Open();
   if (ms <= 0) {
-    m.Pump(Clock::now(), false);
+    m.Pump(Clock::now());
     return;
   }
-  m.Pump(m.delays.Next(ms), false);
+  m.Pump(m.delays.Next(ms));
+}
+
+int TerminalConsole::DelaySteps(int stepMs, int steps) {
+  Impl& m = *impl_;
+  if (!m.active) return steps;
+  if (m.options.speaker) m.options.speaker->Open();
+  // Asleep until the wait's end or input that ends it.
+  return m.delays.Steps(
+      stepMs, steps, m.WaitEndingQueued(), [&m](Clock::time_point t) { m.Pump(t, Impl::Until::WaitEnding); },
+      [&m](Clock::time_point t) { m.Pump(t); });
 }
 
 int64_t TerminalConsole::NowMs() {
@@ -144,7 +154,7 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
   m.delays.MakeStale();
   // The command may have found the terminal and changed it.
   m.PutBackModes();
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
 }
 
 bool StdoutIsTerminal() { return isatty(1) == 1; }

@@ -122,9 +122,14 @@ struct TerminalConsole::Impl final : term::Closable {
 
   void ReadInput();
   void Deliver();
-  // Reads input and acts on signals until `until`; returns early once
-  // anything is queued when `untilInput` is set.
-  void Pump(Clock::time_point until, bool untilInput);
+  // What ends a Pump before its deadline: nothing, any input queued, or
+  // input that ends a timed wait (a key, or a right press with the mouse).
+  enum class Until { Deadline, Input, WaitEnding };
+  // Reads input and acts on signals until `until`, or until `what` is there.
+  void Pump(Clock::time_point until, Until what = Until::Deadline);
+  bool WaitEndingQueued() const {
+    return KeyQueued() || (caps.mouse && typeAhead.RightPresses() > 0);
+  }
 
   void DrawAll();
   void DrawFrame();

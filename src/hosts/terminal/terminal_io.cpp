@@ -63,7 +63,7 @@ void TerminalConsole::Impl::ReadInput() {
   }
 }
 
-void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
+void TerminalConsole::Impl::Pump(Clock::time_point until, Until what) {
   bool first = true;
   for (;;) {
     ActOnSignals();
@@ -73,7 +73,8 @@ void TerminalConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
       decoder.Feed({}, true);
       Deliver();
     }
-    if (untilInput && !typeAhead.Empty()) return;
+    if (what == Until::Input && !typeAhead.Empty()) return;
+    if (what == Until::WaitEnding && WaitEndingQueued()) return;
     if (!first && now >= until) return;
     first = false;
 

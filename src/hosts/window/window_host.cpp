@@ -75,6 +75,8 @@ struct WindowConsole::Impl {
   void DrawRow(int row) {
     for (int c = 1; c <= kScreenCols; ++c) DrawCell(c, row);
   }
+  // The blinking cells of `row`.
+  void DrawBlinking(int row);
   void Layout();
   void Show();
   bool BlinkPhase(Clock::time_point t) const {
@@ -97,7 +99,24 @@ struct WindowConsole::Impl {
   void CellPoint(int x, int y, double& cx, double& cy) const;
   // Where the pointer was, in cells, when its last move was counted.
   double movedFromX = 0, movedFromY = 0;
-  void Pump(Clock::time_point until, bool untilInput);
+  // What ends a Pump before its deadline, as in the terminal host.
+  enum class Until { Deadline, Input, WaitEnding };
+  void Pump(Clock::time_point until, Until what = Until::Deadline);
+  bool WaitEndingQueued() const { return typeAhead.KeyWaiting() || typeAhead.RightPresses() > 0; }
+
+  // The texture's rectangles drawn since the last Show.
+  std::vector<SDL_Rect> dirty;
+  void Dirty(int col, int row, int cols) {
+    const SDL_Rect r{(col - 1) * kCellWidth, (row - 1) * kCellHeight, cols * kCellWidth, kCellHeight};
+    if (!dirty.empty()) {
+      SDL_Rect& last = dirty.back();
+      if (last.y == r.y && last.x + last.w == r.x) {
+        last.w += r.w;
+        return;
+      }
+    }
+    dirty.push_back(r);
+  }
 };
 
 // --- Opening and closing ---------------------------------------------------
@@ -148,6 +167,7 @@ void WindowConsole::Impl::Open() {
   sdl->SetWindowMinimumSize(window, kWindowPixelsWide / 2, kWindowPixelsHigh / 2);
   sdl->StartTextInput();
   Layout();
+  dirty.push_back({0, 0, kWindowPixelsWide, kWindowPixelsHigh});  // the texture starts blank
   Show();
 }
 
@@ -177,6 +197,7 @@ void WindowConsole::Impl::DrawCell(int col, int row) {
   const uint32_t bg = Argb(kTextPalette[look.bg]);
   const bool ink = !look.blinks || blinkVisible;
   const bool cursor = CursorShown() && cursorVisible && shown.Cursor().col == col && shown.Cursor().row == row;
+  Dirty(col, row, 1);
   uint32_t* p = pixels.data() + (row - 1) * kCellHeight * kWindowPixelsWide + (col - 1) * kCellWidth;
   for (int y = 0; y < kGlyphHeight; ++y, p += kWindowPixelsWide) {
     if (cursor && y >= kCursorTop) {
@@ -187,6 +208,11 @@ void WindowConsole::Impl::DrawCell(int col, int row) {
     for (int x = 0; x < kGlyphWidth; ++x) p[x] = (bits >> (7 - x)) & 1 ? fg : bg;
     p[8] = ExtendsRight(c.ch) && (bits & 1) ? fg : bg;
   }
+}
+
+void WindowConsole::Impl::DrawBlinking(int row) {
+  for (int c = 1; c <= kScreenCols; ++c)
+    if (LookOf(shown.At(c, row).attr, options.blink).blinks) DrawCell(c, row);
 }
 
 void WindowConsole::Impl::Layout() {
@@ -208,7 +234,10 @@ void WindowConsole::Impl::Layout() {
 
 void WindowConsole::Impl::Show() {
   if (!open) return;
-  sdl->UpdateTexture(texture, nullptr, pixels.data(), kWindowPixelsWide * 4);
+  // Only the rectangles drawn since the last time go to the texture.
+  for (const SDL_Rect& r : dirty)
+    sdl->UpdateTexture(texture, &r, pixels.data() + r.y * kWindowPixelsWide + r.x, kWindowPixelsWide * 4);
+  dirty.clear();
   sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
   sdl->RenderClear(renderer);
   sdl->RenderCopy(renderer, texture, nullptr, &dst);
@@ -221,7 +250,7 @@ Clock::time_point WindowConsole::Impl::UpdateBlink(Clock::time_point now) {
   if (blink != blinkVisible) {
     blinkVisible = blink;
     for (int r = 1; r <= kScreenRows; ++r)
-      if (blinkRows & (1u << (r - 1))) DrawRow(r);
+      if (blinkRows & (1u << (r - 1))) DrawBlinking(r);
     changed = true;
   }
   const bool cur = CursorPhase(now);
@@ -336,14 +365,15 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
   }
 }
 
-void WindowConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
+void WindowConsole::Impl::Pump(Clock::time_point until, Until what) {
   bool first = true;
   SDL_Event ev;
   for (;;) {
     while (sdl->PollEvent(&ev)) Handle(ev);
     auto now = Clock::now();
     const auto blinkDue = UpdateBlink(now);
-    if (untilInput && !typeAhead.Empty()) return;
+    if (what == Until::Input && !typeAhead.Empty()) return;
+    if (what == Until::WaitEnding && WaitEndingQueued()) return;
     if (!first && now >= until) return;
     first = false;
     const auto wake = std::min(until, blinkDue);
@@ -408,7 +438,7 @@ void WindowConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
 bool WindowConsole::KeyWaiting() {
   Impl& m = *impl_;
   if (!m.open) return false;
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
   return m.typeAhead.KeyWaiting();
 }
 
@@ -417,7 +447,7 @@ InputEvent WindowConsole::ReadInput() {
   if (!m.open) return {key::Esc, InputSource::Character};
   if (m.options.speaker) m.options.speaker->Open();
   while (m.typeAhead.Empty()) {
-    m.Pump(Clock::time_point::max(), true);
+    m.Pump(Clock::time_point::max(), Impl::Until::Input);
     m.delays.MakeStale();
   }
   return m.typeAhead.Pop();
@@ -429,24 +459,24 @@ void WindowConsole::Checkpoint() {
   const auto now = Clock::now();
   if (now < m.nextLook) return;
   m.nextLook = now + std::chrono::milliseconds(10);
-  m.Pump(now, false);
+  m.Pump(now);
 }
 
 int WindowConsole::RightPresses() {
   Impl& m = *impl_;
-  if (m.open) m.Pump(Clock::now(), false);
+  if (m.open) m.Pump(Clock::now());
   return m.typeAhead.RightPresses();
 }
 
 void WindowConsole::ClearTypeAhead() {
   Impl& m = *impl_;
-  if (m.open) m.Pump(Clock::now(), false);
+  if (m.open) m.Pump(Clock::now());
   m.typeAhead.Clear();
 }
 
 void WindowConsole::ResetMouse() {
   Impl& m = *impl_;
-  if (m.open) m.Pump(Clock::now(), false);
+  if (m.open) m.Pump(Clock::now());
   m.typeAhead.ResetMouse();
 }
 
@@ -456,10 +486,20 @@ void WindowConsole::Delay(int ms) {
   // The speaker opens when the lesson first waits, after the first frame.
   if (m.options.speaker) m.options.speaker->Open();
   if (ms <= 0) {
-    m.Pump(Clock::now(), false);
+    m.Pump(Clock::now());
     return;
   }
-  m.Pump(m.delays.Next(ms), false);
+  m.Pump(m.delays.Next(ms));
+}
+
+int WindowConsole::DelaySteps(int stepMs, int steps) {
+  Impl& m = *impl_;
+  if (!m.open) return steps;
+  if (m.options.speaker) m.options.speaker->Open();
+  // Asleep until the wait's end or input that ends it.
+  return m.delays.Steps(
+      stepMs, steps, m.WaitEndingQueued(), [&m](Clock::time_point t) { m.Pump(t, Impl::Until::WaitEnding); },
+      [&m](Clock::time_point t) { m.Pump(t); });
 }
 
 int64_t WindowConsole::NowMs() {
@@ -488,7 +528,7 @@ void WindowConsole::RunCommand(const std::string& commandLine, const std::string
   if (m.options.noCommands) return;
   RunHostCommand(commandLine, workDir, output);
   m.delays.MakeStale();
-  if (m.open) m.Pump(Clock::now(), false);
+  if (m.open) m.Pump(Clock::now());
 }
 
 }  // namespace quill

@@ -58,6 +58,7 @@ class WindowConsole : public Console {
   void ClearTypeAhead() override;
   void ResetMouse() override;
   void Delay(int ms) override;
+  int DelaySteps(int stepMs, int steps) override;
   int64_t NowMs() override;
   void Tone(int hz) override;
   void Bell() override;
