@@ -29,7 +29,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "hosts/terminal/terminal_host.h"
-#include "hosts/window/cell_font.h"
+#include "toolkit/cell_font.h"
 #include "hosts/window/window_host.h"
 #include "lesson/lesson.h"
 #include "state/state.h"
