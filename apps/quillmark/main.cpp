@@ -17,6 +17,7 @@
 #include "authoring/lint.h"
 #include "authoring/starter.h"
 #include "authoring/yaml_source.h"
+#include "picture_commands.h"
 
 namespace fs = std::filesystem;
 constexpr const char* kVersion = "0.1.0";
@@ -183,6 +184,8 @@ int Run(int argc, char** argv) {
   std::string newDir;
   auto* create = app.add_subcommand("new", "Write a small starter lesson, with the sources of all its files, into a new folder");
   create->add_option("DIR", newDir, "the folder to make (new, or empty)")->required();
+  PictureCommands pictures;
+  pictures.Add(app);
 
   // A first word that names no subcommand is named as such (the parser would
   // only say that a subcommand is required).
@@ -216,6 +219,7 @@ int Run(int argc, char** argv) {
     if (*lint) return Lint(dir);
     if (*info) return Info(in);
     if (*create) return New(newDir);
+    if (auto status = pictures.RunChosen(argv[0])) return *status;
   } catch (const AuthoringError& e) {
     for (const Finding& f : e.all()) std::cerr << FormatFinding(f, gFormat) << "\n";
     return kRefused;
