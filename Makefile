@@ -10,7 +10,9 @@ FUZZ_TIME ?= 300
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build release run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps build release install run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
 
 all: build
 
@@ -28,6 +30,11 @@ release: deps
 	cmake -S . -B $(REL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_STATIC=ON \
 	  -DQUILL_BENCH=OFF -DQUILL_WERROR=$(WERROR)
 	cmake --build $(REL_BUILD) -j $(JOBS) --target quillplay quillmark
+
+# The programs and their manual pages under PREFIX (bin/, share/man/man1/);
+# DESTDIR, when given, is put in front for staging.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 run: build
 	$(BUILD)/quillplay examples/tour

@@ -138,6 +138,8 @@ int Info(const fs::path& in) {
 int Run(int argc, char** argv) {
   CLI::App app{"quillmark: the authoring toolchain of Quillmark lessons"};
   app.set_version_flag("--version", std::string("quillmark ") + kVersion);
+  app.footer("Every subcommand, its options, the exit statuses and examples: man quillmark "
+             "(or man ./build/quillmark.1)");
   app.require_subcommand(1);
   app.fallthrough();
   std::string format = "text";

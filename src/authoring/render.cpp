@@ -10,6 +10,10 @@
 namespace quill::authoring {
 namespace {
 
+// The terminal's colour numbers run red, green, yellow, blue; the text
+// screen's blue, green, cyan, red.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // A cell's steady colours: the blink bit is left out of the background.
 uint8_t Foreground(uint8_t attr) { return attr & 15; }
 uint8_t Background(uint8_t attr) { return (attr >> 4) & 7; }
@@ -132,7 +136,8 @@ std::string AnsiOf(const ScreenCells& cells) {
       const uint8_t attr = cells.Attr(col, row);
       if (attr != last) {
         const int fg = attr & 15, bg = (attr >> 4) & 7;
-        out += "\x1b[0;" + std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8) + ";" + std::to_string(40 + bg);
+        out += "\x1b[0;" + std::to_string((fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7]) + ";" +
+               std::to_string(40 + kAnsiOfPc[bg]);
         if (attr & 0x80) out += ";5";
         out += "m";
         last = attr;
