@@ -3,7 +3,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include <unistd.h>
+
+#include <thread>
+
 #include "authoring/binary.h"
+#include "authoring/preview.h"
 #include "authoring/render.h"
 #include "authoring/snapshots.h"
 #include "toolkit/cell_font.h"
@@ -95,6 +100,45 @@ int Screen(const fs::path& run, const std::string& label, bool haveLabel, const 
   return 0;
 }
 
+fs::path PlayerBeside(const char* argv0) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) self = fs::absolute(argv0, ec);
+  return self.parent_path() / "quillplay";
+}
+
+int Preview(const std::vector<std::string>& lessons, fs::path out, fs::path player, int jobs,
+            const std::string& fontPath, const char* argv0) {
+  if (player.empty()) player = PlayerBeside(argv0);
+  std::error_code ec;
+  if (!fs::is_regular_file(player, ec) || ::access(player.c_str(), X_OK) != 0)
+    FailInFile(DisplayName(player), "is not a quillplay that can be run (give --player PATH)");
+  const quill::CellFont font = LoadFont(fontPath);
+  if (out.empty()) out = "preview";
+  PreviewOptions options;
+  options.player = player;
+  options.outDir = out;
+  options.font = &font;
+  std::vector<PreviewResult> results;
+  if (lessons.size() == 1) {
+    results.push_back(PreviewLesson(lessons[0], options));
+  } else {
+    std::vector<fs::path> dirs(lessons.begin(), lessons.end());
+    if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    results = PreviewLessons(dirs, options, jobs);
+  }
+  bool complete = true;
+  for (const auto& r : results) {
+    std::cout << DisplayName(r.lesson) << ": " << r.pages.size() << (r.pages.size() == 1 ? " page" : " pages") << " in " << DisplayName(r.sheet) << "\n";
+    if (!r.ended) {
+      std::cerr << "quillmark: " << DisplayName(r.lesson) << ": " << r.note << "\n";
+      complete = false;
+    }
+  }
+  if (lessons.size() > 1) std::cout << "wrote " << DisplayName(out / "index.html") << "\n";
+  return complete ? 0 : 1;
+}
+
 }  // namespace
 
 void PictureCommands::Add(CLI::App& app) {
@@ -112,11 +156,20 @@ void PictureCommands::Add(CLI::App& app) {
   screen->add_option("RUN", run, "the JSON Lines of a headless run")->required();
   screen->add_option("--label", label, "the first snapshot labelled L (default: the run's last snapshot)");
   screen->add_option("-o,--output", out, "the screen image to write")->required();
+
+  preview = app.add_subcommand("preview", "Play lessons headless and write a picture of every page and a contact sheet");
+  preview->add_option("LESSON_DIR", lessons, "the lesson directories")->required();
+  preview->add_option("-o,--output", out, "the folder of the pictures and index.html (default: preview)");
+  preview->add_option("--player", player, "the quillplay to run (default: the one beside quillmark)");
+  preview->add_option("-j,--jobs", jobs, "lessons played at once (default: the machine's cores)")
+      ->check(CLI::Range(1, 256));
+  preview->add_option("--font", font, "an 8 x 16 .hex or .psf font for the pictures (default: GNU Unifont)");
 }
 
-std::optional<int> PictureCommands::RunChosen(const char*) {
+std::optional<int> PictureCommands::RunChosen(const char* argv0) {
   const bool haveLabel = (render && render->count("--label")) || (screen && screen->count("--label"));
   if (render && *render) return Render(run, label, haveLabel, format, out, font);
   if (screen && *screen) return Screen(run, label, haveLabel, out);
+  if (preview && *preview) return Preview(lessons, out, player, jobs, font, argv0);
   return std::nullopt;
 }

@@ -113,19 +113,21 @@ std::string HtmlPre(const ScreenCells& cells) {
   return out;
 }
 
+std::string HtmlDocument(const std::string& title, const std::string& css, const std::string& body) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
+         "</title>\n<style>\nbody{background:#202020;color:#DDDDDD;font-family:sans-serif;margin:1em}\n"
+         "a{color:#55FFFF}\nfigure{margin:0 0 1.5em 0}\nfigcaption{margin:.3em 0}\n" +
+         css + "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
+}
+
 std::string HtmlPage(const std::string& title, const std::vector<HtmlScreen>& screens) {
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
-      "</title>\n<style>\nbody{background:#202020;color:#DDDDDD;font-family:sans-serif;margin:1em}\n"
-      "figure{margin:0 0 1.5em 0}\nfigcaption{margin:.3em 0}\n" +
-      HtmlScreenStyle() + "</style>\n</head>\n<body>\n";
+  std::string body;
   for (const auto& s : screens) {
-    out += "<figure>\n" + HtmlPre(*s.cells) + "\n";
-    if (!s.caption.empty()) out += "<figcaption>" + HtmlEscape(s.caption) + "</figcaption>\n";
-    out += "</figure>\n";
+    body += "<figure>\n" + HtmlPre(*s.cells) + "\n";
+    if (!s.caption.empty()) body += "<figcaption>" + HtmlEscape(s.caption) + "</figcaption>\n";
+    body += "</figure>\n";
   }
-  out += "</body>\n</html>\n";
-  return out;
+  return HtmlDocument(title, HtmlScreenStyle(), body);
 }
 
 std::string AnsiOf(const ScreenCells& cells) {

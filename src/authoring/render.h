@@ -32,6 +32,9 @@ std::string HtmlPage(const std::string& title, const std::vector<HtmlScreen>& sc
 std::string HtmlPre(const ScreenCells& cells);
 // The style sheet HtmlPre's classes need.
 std::string HtmlScreenStyle();
+// A whole page: the title, the dark style every page of ours shares, `css`
+// and the body.
+std::string HtmlDocument(const std::string& title, const std::string& css, const std::string& body);
 // Escapes & < > " for HTML text and attributes.
 std::string HtmlEscape(const std::string& text);
 
