@@ -80,6 +80,23 @@ std::vector<std::string> KeyScript(const std::vector<Answer>& answers) {
   return items;
 }
 
+// Timed snapshots after the last answer, a second apart for two minutes:
+// a screen they find unchanged for two seconds or more, before the lesson
+// next waits for a key, is a wait that ends by itself (a results screen, a
+// window that closes after a while, the closing screen).
+constexpr int kSampleMs = 1000;
+constexpr int kSamples = 120;
+constexpr int kHeldSamples = 3;
+constexpr const char* kSampleLabel = "~held";
+
+std::vector<std::string> WithSampler(std::vector<std::string> items) {
+  for (int i = 0; i < kSamples; ++i) {
+    items.push_back("wait " + std::to_string(kSampleMs));
+    items.push_back(std::string("snap ") + kSampleLabel);
+  }
+  return items;
+}
+
 // One headless run of the lesson with `keys`, host commands off.
 PlayResult Play(const fs::path& player, const fs::path& lesson, const std::vector<std::string>& keys,
                 const ScratchDir& scratch) {
@@ -155,6 +172,31 @@ std::string ScreenKey(const ScreenCells& c) {
   return std::string(c.ch.begin(), c.ch.end()) + std::string(c.attr.begin(), c.attr.end());
 }
 
+std::string Numbered3(size_t k) {
+  std::string n = std::to_string(k);
+  return std::string(n.size() < 3 ? 3 - n.size() : 0, '0') + n;
+}
+
+// The screens the lesson held by itself after the last answer, in order,
+// leaving out `next` (the screen of the next wait for a key, if any).
+std::vector<ScreenCells> HeldScreens(const PlayResult& run, const ScreenCells* next) {
+  std::vector<ScreenCells> held;
+  std::string last;
+  int streak = 0;
+  std::string runKey;
+  for (const auto& s : run.snaps) {
+    if (s.label != kSampleLabel) continue;
+    const std::string key = ScreenKey(s.cells);
+    streak = key == runKey ? streak + 1 : 1;
+    runKey = key;
+    if (streak == kHeldSamples && key != last && (!next || key != ScreenKey(*next))) {
+      held.push_back(s.cells);
+      last = key;
+    }
+  }
+  return held;
+}
+
 std::string Utf8(const std::string& cp437) {
   std::string out;
   for (unsigned char c : cp437) AppendUtf8(out, c == 0 ? U' ' : Cp437ToUnicode(c));
@@ -162,6 +204,7 @@ std::string Utf8(const std::string& cp437) {
 }
 
 std::string PageCaption(const PreviewPage& p) {
+  if (p.closing) return "the closing screen";
   return p.page == 0 ? "chapter menu \"" + p.chapter + "\"" : p.chapter + ", page " + std::to_string(p.page);
 }
 
@@ -208,10 +251,6 @@ void WriteSheet(const PreviewResult& r, const fs::path& outDir) {
   WriteOutputFile(outDir / "index.html", HtmlDocument(name, kSheetStyle, body), {});
 }
 
-std::string Numbered3(size_t k) {
-  std::string n = std::to_string(k);
-  return std::string(n.size() < 3 ? 3 - n.size() : 0, '0') + n;
-}
 
 bool Inside(const fs::path& inner, const fs::path& outer) {
   std::error_code ec;
@@ -247,7 +286,25 @@ PreviewResult PreviewLesson(const fs::path& lesson, const PreviewOptions& option
   bool lastWasPauseBar = false;
   for (;;) {
     const PlayResult run = Play(options.player, lesson, KeyScript(answers), scratch);
+    // The pages that end by themselves between the last answer and the next
+    // wait (or the end).
+    auto addHeld = [&](const ScreenCells* next) {
+      const PlayResult sampled = Play(options.player, lesson, WithSampler(KeyScript(answers)), scratch);
+      for (const ScreenCells& cells : HeldScreens(sampled, next)) {
+        PreviewPage p;
+        p.cells = cells;
+        p.chapter = chapter;
+        p.page = ++page;
+        p.picture = Numbered3(result.pages.size() + 1) + ".png";
+        WriteOutputFile(options.outDir / p.picture, PngOf(p.cells, *options.font), {});
+        result.pages.push_back(std::move(p));
+      }
+    };
     if (run.status == 0) {
+      // The last screen the lesson held before it ended is its closing screen.
+      const size_t before = result.pages.size();
+      addHeld(nullptr);
+      if (result.pages.size() > before) result.pages.back().closing = true;
       result.ended = true;
       break;
     }
@@ -287,6 +344,7 @@ PreviewResult PreviewLesson(const fs::path& lesson, const PreviewOptions& option
       result.note = "stopped after " + std::to_string(options.maxPages) + " pages";
       break;
     }
+    addHeld(&wait->cells);
     seen.insert(key);
     retry = 0;
     lastWasPauseBar = PauseBarShown(wait->cells);

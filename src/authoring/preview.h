@@ -23,6 +23,7 @@ struct PreviewOptions {
 struct PreviewPage {
   std::string chapter;  // the chapter the page belongs to, or the menu's title
   int page = 0;         // 1, 2... within the chapter; 0 for a chapter menu
+  bool closing = false;  // the lesson's closing screen
   std::string picture;  // the PNG's name in the output directory
   ScreenCells cells;
 };

@@ -63,6 +63,7 @@ TEST(Preview, TheTourGetsAPagePerWaitEveryChapterAndAnIndexOfThem) {
                                           "SLIDING", "PICTURES", "QUIZ",  "ENDING"};
   EXPECT_EQ(firstPages, chapters);
   EXPECT_EQ(menus, chapters.size());  // before each chapter, and once more to leave
+  EXPECT_EQ(captions.back(), "the closing screen");
 
   // The first picture is the first page as a headless run shows it.
   d.Write("none.txt", "");
@@ -102,7 +103,7 @@ TEST(Preview, SeveralLessonsAtOnceEachWithItsSheetAndNoHostCommandRun) {
   const auto r = RunQuillmark("preview one two " + ShellQuote(kTour) + " -o sheets -j 3", d.Dir());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find(kTour)),
-            "one: 1 page in sheets/one/index.html\ntwo: 2 pages in sheets/two/index.html\n");
+            "one: 2 pages in sheets/one/index.html\ntwo: 3 pages in sheets/two/index.html\n");
   EXPECT_NE(r.out.find("wrote sheets/index.html\n"), std::string::npos);
   const std::string index = ReadFileText(d.Dir() / "sheets/index.html");
   for (const char* name : {"one", "two", "tour"}) {
@@ -111,8 +112,23 @@ TEST(Preview, SeveralLessonsAtOnceEachWithItsSheetAndNoHostCommandRun) {
     EXPECT_TRUE(fs::exists(d.Dir() / "sheets" / name / "001.png")) << name;
   }
   EXPECT_EQ(Captions(ReadFileText(d.Dir() / "sheets/two/index.html")),
-            (std::vector<std::string>{"$yk, page 1", "$yk, page 2"}));
+            (std::vector<std::string>{"$yk, page 1", "$yk, page 2", "the closing screen"}));
   EXPECT_FALSE(fs::exists(d.Dir() / "two/ran.txt"));
+}
+
+// A typed question in a window: the line input is a wait (an empty answer
+// is asked again, so preview types one); the window with the model answer
+// then closes by itself after a while, and the closing screen too: both are
+// pages.
+TEST(Preview, WaitsThatEndByThemselvesArePagesToo) {
+  TempLesson d;
+  fs::create_directories(d.Dir() / "typed");
+  d.Write("typed/$yk.chp", "#EW\nBefore.\n#QQ,B,1\nWhat is it?\nIt is this.\nthis\n#EW\nAfter.\n#W\n#X\n");
+  const auto r = RunQuillmark("preview typed -o sheet", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Captions(ReadFileText(d.Dir() / "sheet/index.html")),
+            (std::vector<std::string>{"$yk, page 1", "$yk, page 2", "$yk, page 3", "the closing screen"}));
+  EXPECT_EQ(Pictures(d.Dir() / "sheet"), (std::set<std::string>{"001.png", "002.png", "003.png", "004.png"}));
 }
 
 TEST(Preview, RefusesToWriteInTheLessonAndAPlayerThatIsNotThere) {
