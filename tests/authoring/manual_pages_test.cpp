@@ -1,6 +1,7 @@
 // The manual pages of both programs, as built: they open with man, and they
 // name every option and subcommand that --help names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -91,6 +92,20 @@ TEST(ManualPages, OpenWithManWithoutInstallingAndHelpPointsToThem) {
       EXPECT_NE(r.out.find(std::string("\n") + heading + "\n"), std::string::npos) << name << ": " << heading;
     EXPECT_NE(Help(ShellQuote(program)).find("man " + name), std::string::npos) << name;
   }
+}
+
+// make install PREFIX=... runs this: the programs and both pages under the
+// prefix.
+TEST(ManualPages, InstallPutsTheProgramsAndThePagesUnderThePrefix) {
+  const fs::path build = fs::path(QUILLPLAY_BIN).parent_path();
+  const fs::path prefix = fs::temp_directory_path() / ("quill-install-" + std::to_string(::getpid()));
+  const auto r = RunShellCommand("cmake --install " + ShellQuote(build.string()) + " --prefix " +
+                                 ShellQuote(prefix.string()));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* file : {"bin/quillplay", "bin/quillmark", "share/man/man1/quillplay.1", "share/man/man1/quillmark.1"})
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  EXPECT_EQ(ReadFileText(prefix / "share/man/man1/quillmark.1"), ReadFileText(build / "quillmark.1"));
+  fs::remove_all(prefix);
 }
 
 }  // namespace
