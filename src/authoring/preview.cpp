@@ -234,7 +234,7 @@ std::string Pages(size_t n) { return std::to_string(n) + (n == 1 ? " page" : " p
 // The style of the contact sheets: pictures at half size, side by side.
 constexpr const char* kSheetStyle =
     "main{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0}\n"
-    "img{width:360px;height:200px;image-rendering:pixelated;display:block}\n"
+    "img{width:360px;height:200px;display:block}\n"
     "figcaption{font-size:90%}\n.note{color:#FFFF55}\n";
 
 void WriteSheet(const PreviewResult& r, const fs::path& outDir) {
