@@ -301,21 +301,25 @@ TEST(Screen, ImageHoldsExactlyTheCellsAndTheLibraryShowsThemUnderGT) {
            "  - {name: NOTE, text: note.txt, colour: yellow on blue}\n");
   r = RunQuillmark("build lesson/screens.yaml -o lesson/SCREENS.SCR", d2.Dir());
   ASSERT_EQ(r.status, 0) << r.err;
-  d2.Write("lesson/$yk.chp", "#GT,DRAWN\n#W\n#GT,NOTE\n#W\n#X\n");
-  d2.Write("keys.txt", "snap drawn\nEnter\nsnap note\n");
+  // A timed pause checks for keys: the snapshot is taken there, with the
+  // library screen whole on the screen.
+  d2.Write("lesson/$yk.chp", "#GT,DRAWN\n#D2\n#GT,NOTE\n#D2\n#X\n");
+  d2.Write("keys.txt", "snap drawn\nwait 2500\nsnap note\n");
   const auto run = RunShellCommand("cd " + ShellQuote(d2.Dir().string()) + " && " + ShellQuote(QUILLPLAY_BIN) +
                                    " --headless --keys keys.txt --out run.jsonl lesson");
-  ASSERT_EQ(run.status, 124) << run.err;
+  ASSERT_EQ(run.status, 0) << run.err;
   const auto snaps = SnapsOf(d2.Dir() / "run.jsonl");
+  ASSERT_GE(snaps.size(), 2u);
+  ASSERT_EQ(snaps[0]["label"], "drawn");
+  ASSERT_EQ(snaps[1]["label"], "note");
   const Cells shown = CellsOfSnap(snaps[0]);
-  // The pause bar of the second lesson is drawn over the bottom row.
-  EXPECT_TRUE(std::equal(want.ch.begin(), want.ch.begin() + 24 * 80, shown.ch.begin()));
-  EXPECT_TRUE(std::equal(want.attr.begin(), want.attr.begin() + 24 * 80, shown.attr.begin()));
+  EXPECT_EQ(shown.ch, want.ch);
+  EXPECT_EQ(shown.attr, want.attr);
 
   const Cells note = CellsOfSnap(snaps[1]);
   EXPECT_EQ(quill::test::RowText(snaps[1], 1).substr(0, 14), "H\xC3\xA9llo \xE2\x95\x94\xE2\x95\x90 ");
   EXPECT_EQ(quill::test::RowText(snaps[1], 2).substr(0, 15), "        Tabbed ");
-  for (int i = 0; i < 24 * 80; ++i) ASSERT_EQ(note.attr[i], 0x1E) << "cell " << i;
+  for (int i = 0; i < 25 * 80; ++i) ASSERT_EQ(note.attr[i], 0x1E) << "cell " << i;
 }
 
 TEST(Screen, TextSourcesAndColoursAreCheckedWithTheirPlace) {
