@@ -131,7 +131,7 @@ int Preview(const std::vector<std::string>& lessons, fs::path out, fs::path play
   for (const auto& r : results) {
     std::cout << DisplayName(r.lesson) << ": " << r.pages.size() << (r.pages.size() == 1 ? " page" : " pages") << " in " << DisplayName(r.sheet) << "\n";
     if (!r.ended) {
-      std::cerr << "quillmark: " << DisplayName(r.lesson) << ": " << r.note << "\n";
+      std::cerr << DisplayName(r.lesson) << ": error: " << r.note << "\n";
       complete = false;
     }
   }

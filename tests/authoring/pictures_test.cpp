@@ -263,11 +263,11 @@ TEST(Render, RefusalsNameTheFileAndWhy) {
     std::string args, message;
   } cases[] = {
       {"render run.jsonl --label nope",
-       "quillmark: run.jsonl: no snapshot is labelled \"nope\" (there are \"page\", \"end-of-input\", \"exit\")\n"},
-      {"render broken.jsonl", "quillmark: broken.jsonl:1: snapshot: not 25 rows\n"},
-      {"render notjson.jsonl", "quillmark: notjson.jsonl:2: not a line of a headless run (JSON Lines)\n"},
-      {"screen missing.jsonl -o x.img", "quillmark: missing.jsonl: no such file\n"},
-      {"render run.jsonl --font nofont.hex", "quillmark: nofont.hex: No such file or directory\n"},
+       "run.jsonl: error: no snapshot is labelled \"nope\" (there are \"page\", \"end-of-input\", \"exit\")\n"},
+      {"render broken.jsonl", "broken.jsonl:1:1: error: snapshot: not 25 rows\n"},
+      {"render notjson.jsonl", "notjson.jsonl:2:1: error: not a line of a headless run (JSON Lines)\n"},
+      {"screen missing.jsonl -o x.img", "missing.jsonl: error: no such file\n"},
+      {"render run.jsonl --font nofont.hex", "nofont.hex: error: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     const auto r = RunQuillmark(c.args, d.Dir());

@@ -90,7 +90,7 @@ TEST(Preview, ALessonThatLoopsIsStoppedAndSaysSo) {
   EXPECT_EQ(r.status, 1);
   const std::string message =
       "stopped at $yk, page 1: the lesson came back to a page it showed before, with the same screen (it loops)";
-  EXPECT_EQ(r.err, "quillmark: loop: " + message + "\n");
+  EXPECT_EQ(r.err, "loop: error: " + message + "\n");
   EXPECT_EQ(r.out, "loop: 1 page in sheet/index.html\n");
   EXPECT_NE(ReadFileText(d.Dir() / "sheet/index.html").find(message), std::string::npos);
 }
@@ -137,14 +137,14 @@ TEST(Preview, RefusesToWriteInTheLessonAndAPlayerThatIsNotThere) {
   d.Write("lesson/$yk.chp", "#EW\nPage.\n#W\n#X\n");
   auto r = RunQuillmark("preview lesson -o lesson/pictures", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quillmark: lesson/pictures: is inside the lesson lesson; preview writes nothing there\n");
+  EXPECT_EQ(r.err, "lesson/pictures: error: is inside the lesson lesson; preview writes nothing there\n");
   EXPECT_FALSE(fs::exists(d.Dir() / "lesson/pictures"));
   r = RunQuillmark("preview lesson --player ./nothing", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quillmark: ./nothing: is not a quillplay that can be run (give --player PATH)\n");
+  EXPECT_EQ(r.err, "./nothing: error: is not a quillplay that can be run (give --player PATH)\n");
   r = RunQuillmark("preview missing", d.Dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quillmark: missing: not a lesson directory\n");
+  EXPECT_EQ(r.err, "missing: error: not a lesson directory\n");
 }
 
 }  // namespace
