@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build release run install test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
+.PHONY: all deps build release install run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
 
 all: build
 
@@ -28,15 +28,16 @@ build: deps $(BUILD)/build.ninja
 release: deps
 	cmake -S . -B $(REL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_STATIC=ON \
 	  -DQUILL_BENCH=OFF -DQUILL_WERROR=$(WERROR)
-	cmake --build $(REL_BUILD) -j $(JOBS) --target quillplay quillmark
+	cmake --build $(REL_BUILD) -j $(JOBS) --target quillplay quillmark man_pages
 
 # The optimised player, as it is shipped, plays the tour.
 run: release
 	$(REL_BUILD)/quillplay examples/tour
 
-# The optimised programs into $(PREFIX)/bin (DESTDIR is honoured).
+# The optimised programs and their manual pages under PREFIX (bin/,
+# share/man/man1/); DESTDIR, when given, is put in front for staging.
 install: release
-	cmake --install $(REL_BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(REL_BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

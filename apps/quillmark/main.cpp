@@ -17,6 +17,7 @@
 #include "authoring/lint.h"
 #include "authoring/starter.h"
 #include "authoring/yaml_source.h"
+#include "picture_commands.h"
 
 namespace fs = std::filesystem;
 constexpr const char* kVersion = "0.1.0";
@@ -137,6 +138,8 @@ int Info(const fs::path& in) {
 int Run(int argc, char** argv) {
   CLI::App app{"quillmark: the authoring toolchain of Quillmark lessons"};
   app.set_version_flag("--version", std::string("quillmark ") + kVersion);
+  app.footer("Every subcommand, its options, the exit statuses and examples: man quillmark "
+             "(or man ./build/quillmark.1)");
   app.require_subcommand(1);
   app.fallthrough();
   std::string format = "text";
@@ -183,6 +186,8 @@ int Run(int argc, char** argv) {
   std::string newDir;
   auto* create = app.add_subcommand("new", "Write a small starter lesson, with the sources of all its files, into a new folder");
   create->add_option("DIR", newDir, "the folder to make (new, or empty)")->required();
+  PictureCommands pictures;
+  pictures.Add(app);
 
   // A first word that names no subcommand is named as such (the parser would
   // only say that a subcommand is required).
@@ -216,6 +221,7 @@ int Run(int argc, char** argv) {
     if (*lint) return Lint(dir);
     if (*info) return Info(in);
     if (*create) return New(newDir);
+    if (auto status = pictures.RunChosen(argv[0])) return *status;
   } catch (const AuthoringError& e) {
     for (const Finding& f : e.all()) std::cerr << FormatFinding(f, gFormat) << "\n";
     return kRefused;

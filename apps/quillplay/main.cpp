@@ -29,7 +29,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "hosts/terminal/terminal_host.h"
-#include "hosts/window/cell_font.h"
+#include "toolkit/cell_font.h"
 #include "hosts/window/window_host.h"
 #include "lesson/lesson.h"
 #include "state/state.h"
@@ -438,6 +438,7 @@ int Run(int argc, char** argv) {
   CLI::App app{"Plays a QUILLMARK lesson: the lesson in LESSON_DIR (the current\n"
                "directory when none is given), in this terminal, in a window or headless."};
   app.set_version_flag("--version", kVersion);
+  app.footer("Every option, the exit statuses and examples: man quillplay (or man ./build/quillplay.1)");
   auto* headless = app.add_flag("--headless", opt.headless,
                                 "Play on a virtual clock with scripted keys, writing JSON lines");
   app.add_option("--keys", opt.keysPath, "Key script for --headless (\"-\" reads standard input)")

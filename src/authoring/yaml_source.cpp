@@ -7,6 +7,8 @@
 #include <set>
 
 #include "authoring/errors.h"
+#include "authoring/screen_text.h"
+#include "authoring/snapshots.h"
 #include "files/menu_file.h"
 #include "files/quiz_file.h"
 #include "files/screen_library.h"
@@ -441,14 +443,38 @@ void EmitScreens(YAML::Emitter& e, const ScreenLibraryData& lib, const std::stri
   e << YAML::EndSeq;
 }
 
+// A screen from a UTF-8 text file, every cell in the `colour` given
+// (light gray on black without one).
+Bytes TextScreenImage(const Source& s, const YAML::Node& sn, const SideFileLoader& load) {
+  if (sn["image"]) s.Fail(sn, "give either `image` or `text`, not both");
+  YAML::Node txt = sn["text"];
+  if (!txt.IsScalar()) s.Fail(txt, "`text`: expected a file name");
+  uint8_t attr = 0x07;
+  if (sn["colour"] && sn["color"]) s.Fail(sn, "give `colour` once");
+  if (YAML::Node c = sn["colour"] ? sn["colour"] : sn["color"]) {
+    const auto parsed = c.IsScalar() ? ParseScreenColour(c.Scalar()) : std::nullopt;
+    if (!parsed)
+      s.Fail(c, "`colour`: expected a colour such as \"yellow on blue\" or an attribute byte such as 0x1E");
+    attr = *parsed;
+  }
+  const Bytes text = load(txt.Scalar(), static_cast<size_t>(txt.Mark().line + 1));
+  return ScreenImage(CellsFromText(text, attr, txt.Scalar()));
+}
+
 ScreenLibraryData ParseScreens(const Source& s, const YAML::Node& doc, const SideFileLoader& load) {
   s.OnlyKeys(doc, {"kind", "screens"});
   ScreenLibraryData lib;
   YAML::Node list = s.List(doc, "screens", 0, kScreenMaxNames);
   for (const auto& sn : list) {
-    s.OnlyKeys(sn, {"name", "image"});
+    s.OnlyKeys(sn, {"name", "image", "text", "colour", "color"});
     LibraryScreen scr;
     scr.name = s.TextField(sn, "name", 20, std::nullopt);
+    if (sn["text"]) {
+      scr.image = TextScreenImage(s, sn, load);
+      lib.screens.push_back(std::move(scr));
+      continue;
+    }
+    if (sn["colour"] || sn["color"]) s.Fail(sn, "a colour goes with a `text` file, not with an `image`");
     YAML::Node img = s.Need(sn, "image");
     if (!img.IsScalar()) s.Fail(img, "`image`: expected a file name");
     scr.image = load(img.Scalar(), static_cast<size_t>(img.Mark().line + 1));

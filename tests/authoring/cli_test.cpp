@@ -308,7 +308,7 @@ TEST(Cli, UsageErrorsExit2AndNameTheUnknownSubcommand) {
     std::string args, message;
   } cases[] = {
       {"frobnicate x", "quillmark: \"frobnicate\" is not a subcommand (one of compile, decompile, unpack, build, "
-                       "lint, info, new); see quillmark --help\n"},
+                       "lint, info, new, render, screen, preview); see quillmark --help\n"},
       {"", "A subcommand is required"},
       {"compile", "CHAPTER is required"},
       {"compile a.chp --bogus", "--bogus"},

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "hosts/common/text_look.h"
-#include "hosts/window/cell_font.h"
+#include "toolkit/cell_font.h"
 #include "lesson/lesson_support.h"
 #include "support/run_program.h"
 #include "support/tmux_session.h"

@@ -141,6 +141,12 @@ std::string TmuxSession::Capture() {
   return out;
 }
 
+std::string TmuxSession::CaptureWithColours() {
+  std::string out;
+  Tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}, &out);
+  return out;
+}
+
 bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {

@@ -34,6 +34,9 @@ class TmuxSession {
 
   // The pane's visible text, one line per row, UTF-8.
   std::string Capture();
+  // The same with each cell's colours as SGR sequences, blanks at the ends
+  // of the rows kept.
+  std::string CaptureWithColours();
   // Waits up to `timeoutMs` for `text` to appear in the pane.
   bool WaitForText(const std::string& text, int timeoutMs = 5000);
   // Waits up to `timeoutMs` for the program to end; its exit status (128 +

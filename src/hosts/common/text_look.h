@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "toolkit/palette.h"
+
 namespace quill {
 
 // --blink: on blinks the characters whose attribute has bit 7 set; bright
@@ -32,12 +34,6 @@ constexpr CellLook LookOf(uint8_t attr, BlinkMode mode) {
   }
   return look;
 }
-
-// The text palette as 0xRRGGBB: the low intensity colours at two thirds,
-// the bright ones with a third added, and colour 6 brown, not dark yellow.
-constexpr uint32_t kTextPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // One blink phase lasts this long: a full cycle of about 1.9 Hz, as on a
 // text screen. The cursor blinks twice as fast.

@@ -31,9 +31,6 @@ constexpr auto kBellLength = std::chrono::milliseconds(120);
 
 uint32_t Argb(uint32_t rgb) { return 0xFF000000u | rgb; }
 
-// The line-drawing characters whose eighth column reaches into the ninth.
-bool ExtendsRight(uint8_t ch) { return ch >= 192 && ch <= 223; }
-
 }  // namespace
 
 struct WindowConsole::Impl {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "hosts/common/text_look.h"
-#include "hosts/window/cell_font.h"
+#include "toolkit/cell_font.h"
 #include "toolkit/console.h"
 
 namespace quill {
@@ -34,8 +34,8 @@ struct WindowError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr int kCellWidth = 9;
-constexpr int kCellHeight = 16;
+constexpr int kCellWidth = kCellPixelsWide;
+constexpr int kCellHeight = kCellPixelsHigh;
 constexpr int kWindowPixelsWide = kScreenCols * kCellWidth;   // 720
 constexpr int kWindowPixelsHigh = kScreenRows * kCellHeight;  // 400
 // Exit status when the reader closes the window.

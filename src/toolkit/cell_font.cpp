@@ -1,4 +1,4 @@
-#include "hosts/window/cell_font.h"
+#include "toolkit/cell_font.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,8 @@
-// The window's glyphs: an 8 x 16 bitmap for every code page 437 byte, taken
-// at run time from a font of the system through the code-page table (each
-// code's Unicode character looked up in the font). Nothing of a font is
-// built into the player.
+// The glyphs of the text screen's pictures (the window host, and the
+// toolchain's rendered pages): an 8 x 16 bitmap for every code page 437
+// byte, taken at run time from a font of the system through the code-page
+// table (each code's Unicode character looked up in the font). Nothing of a
+// font is built into the programs.
 #pragma once
 
 #include <array>
