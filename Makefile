@@ -10,7 +10,7 @@ FUZZ_TIME ?= 300
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build release run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
+.PHONY: all deps build programs release run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
 
 all: build
 
@@ -23,13 +23,17 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The two programs alone, without the tests and benchmarks: what `make run` needs.
+programs: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target quillplay quillmark
+
 # The player as it is shipped: optimised and statically linked.
 release: deps
 	cmake -S . -B $(REL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_STATIC=ON \
 	  -DQUILL_BENCH=OFF -DQUILL_WERROR=$(WERROR)
 	cmake --build $(REL_BUILD) -j $(JOBS) --target quillplay quillmark
 
-run: build
+run: programs
 	$(BUILD)/quillplay examples/tour
 
 test: build
