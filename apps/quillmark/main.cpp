@@ -203,8 +203,11 @@ int Run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kUsageError;
+    // --help and --version print what they are asked for; every error is one
+    // line.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::cerr << "quillmark: " << quill::OneLine(e.what()) << " (see quillmark --help)\n";
+    return kUsageError;
   }
 
   gFormat = format == "json" ? DiagnosticFormat::Json : DiagnosticFormat::Text;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -318,6 +319,9 @@ TEST(Cli, UsageErrorsExit2AndNameTheUnknownSubcommand) {
     auto r = RunQuillmark(c.args, d.Dir());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // One line, starting with the program's name.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("quillmark: ", 0), 0u) << r.err;
   }
 }
 

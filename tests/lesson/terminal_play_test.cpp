@@ -204,6 +204,45 @@ TEST_F(PlayInTmux, TheToursMenuByKeysAndByTheMouse) {
   ExpectEndedCleanly(0);
 }
 
+// Keys that reach the terminal together (a fast typist, key repeat over a
+// slow line, a paste) all count, in order, in every wait: each burst below
+// is one write to the terminal, sent once the player waits.
+TEST_F(PlayInTmux, EveryKeyOfABurstCounts) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({
+      "%", "#EW", "#C5,R6", "Page one.", "#W",
+      "%", "#EW", "#C5,R6", "Page two.", "#WP", "%",
+      "#EW", "#C5,R6", "Which way now?", "#QM,A,1,3", "Alpha", "Beta", "Gamma",
+      "@1", "#EW", "#C5,R6", "Chose Alpha.", "#W", "#X",
+      "@2", "#EW", "#C5,R6", "Chose Beta.", "#W", "#X",
+      "@3", "#EW", "#C5,R6", "Chose Gamma, waiting.", "#D30",
+      "#C5,R8", "After the wait.", "#WPH", "#X"})}});
+  Play(dir);
+  // CONTINUE QUIT: Space to QUIT, Space round to CONTINUE, Enter.
+  ASSERT_TRUE(tmux_->WaitForText("Page one.")) << tmux_->Capture();
+  tmux_->SendText("  \r");
+  ASSERT_TRUE(tmux_->WaitForText("Page two.")) << tmux_->Capture();
+  // PAGEBACK CONTINUE QUIT: Left to PAGEBACK, Enter: page one again.
+  ASSERT_TRUE(tmux_->WaitForText("PAGEBACK")) << tmux_->Capture();
+  tmux_->SendText("\x1b[D\r");
+  ASSERT_TRUE(tmux_->WaitForText("Page one.")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("PAGEBACK")) << tmux_->Capture();
+  // The mouse: a report that places it, one cell right (QUIT), back left
+  // (CONTINUE), a click.
+  tmux_->SendText("\x1b[<35;40;10M\x1b[<35;41;10M\x1b[<35;40;10M\x1b[<0;40;10M\x1b[<0;40;10m");
+  ASSERT_TRUE(tmux_->WaitForText("Which way now?")) << tmux_->Capture();
+  // The highlight of the choices: Down, Down, Enter picks the third.
+  ASSERT_TRUE(tmux_->WaitForText("Gamma")) << tmux_->Capture();
+  tmux_->SendText("\x1b[B\x1b[B\r");
+  ASSERT_TRUE(tmux_->WaitForText("Chose Gamma, waiting.")) << tmux_->Capture();
+  // Space ends the wait; the bar that follows (HELP PAGEBACK CONTINUE QUIT)
+  // takes the rest: Right to QUIT, Enter. The closing screen.
+  tmux_->SendText(" \x1b[C\r");
+  ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 5000)) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  ExpectEndedCleanly(0);
+}
+
 TEST_F(PlayInTmux, RuntimeErrorIsReportedOnTheGivenBackTerminal) {
   auto dir = MakeLessonDir({{"$yk.bin", CompileForTest({"#C1,R5", "cut short"})}});
   Play(dir);

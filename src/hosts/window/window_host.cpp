@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "hosts/common/sdl_library.h"
 #include "hosts/common/type_ahead.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_signals.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
 
@@ -63,8 +65,10 @@ struct WindowConsole::Impl {
 
   DelayClock delays;
   // When a checkpoint next looks at the window's events (the window closed,
-  // Ctrl-C, SIGINT and SIGTERM, which SDL turns into closing it).
+  // Ctrl-C, a signal that ends the player).
   Clock::time_point nextLook{};
+  // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the player as in the terminal.
+  std::optional<EndingSignals> signals;
 
   void Open();
   void Close();
@@ -106,6 +110,9 @@ void WindowConsole::Impl::Open() {
   std::string error;
   sdl = LoadSdl(&error);
   if (!sdl) throw WindowError(error);
+  // SDL would turn SIGINT and SIGTERM alike into closing the window; the
+  // window host handles the signals itself, so each ends with its status.
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   {
     QuietStderr quiet;
     if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("there is no display: ") + sdl->GetError());
@@ -143,6 +150,11 @@ void WindowConsole::Impl::Open() {
     throw WindowError("cannot open a window: " + why);
   }
   open = true;
+  signals.emplace([lib = sdl] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    lib->PushEvent(&quit);
+  });
   caps.sound = options.speaker && options.speaker->Audible();
   caps.mouse = options.mouse;
   sdl->SetWindowMinimumSize(window, kWindowPixelsWide / 2, kWindowPixelsHigh / 2);
@@ -153,6 +165,7 @@ void WindowConsole::Impl::Open() {
 
 void WindowConsole::Impl::Close() {
   if (options.speaker) options.speaker->Stop();
+  signals.reset();
   if (!sdl) return;
   if (texture) sdl->DestroyTexture(texture);
   if (renderer) sdl->DestroyRenderer(renderer);
@@ -164,8 +177,10 @@ void WindowConsole::Impl::Close() {
 }
 
 void WindowConsole::Impl::EndClosed() {
+  // Closed by the reader (or Ctrl-C): 130; ended by a signal: 128 + it.
+  const int sig = EndingSignals::Caught();
   Close();
-  std::exit(kWindowClosedStatus);
+  std::exit(sig ? 128 + sig : kWindowClosedStatus);
 }
 
 // --- Drawing -----------------------------------------------------------------
@@ -338,8 +353,14 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
 
 void WindowConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
   bool first = true;
+  bool waited = false;  // `ev` holds the event the wait woke for
   SDL_Event ev;
   for (;;) {
+    if (EndingSignals::Caught()) EndClosed();
+    // The events taken in one round arrived together (see TypeAhead).
+    typeAhead.BeginBurst();
+    if (waited) Handle(ev);
+    waited = false;
     while (sdl->PollEvent(&ev)) Handle(ev);
     auto now = Clock::now();
     const auto blinkDue = UpdateBlink(now);
@@ -353,7 +374,7 @@ void WindowConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
       timeoutMs = static_cast<int>(std::min<int64_t>(
           std::chrono::ceil<std::chrono::milliseconds>(left).count(), 24 * 3600 * 1000));
     }
-    if (sdl->WaitEventTimeout(&ev, timeoutMs)) Handle(ev);
+    waited = sdl->WaitEventTimeout(&ev, timeoutMs) != 0;
   }
 }
 
@@ -486,7 +507,10 @@ void WindowConsole::RunCommand(const std::string& commandLine, const std::string
                                const CommandOutput& output) {
   Impl& m = *impl_;
   if (m.options.noCommands) return;
-  RunHostCommand(commandLine, workDir, output);
+  // A signal that ends the player ends the command first.
+  CommandStop stop;
+  stop.endOnSignals = true;
+  RunHostCommand(commandLine, workDir, output, stop);
   m.delays.MakeStale();
   if (m.open) m.Pump(Clock::now(), false);
 }
