@@ -243,6 +243,44 @@ TEST_F(PlayInTmux, EveryKeyOfABurstCounts) {
   ExpectEndedCleanly(0);
 }
 
+// On a terminal without an alternate screen the lesson is cleared away on
+// every way out, as at a normal end: nothing of it is left for the shell's
+// prompt to land on.
+TEST_F(PlayInTmux, WithoutAnAlternateScreenEveryWayOutClearsTheLesson) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R6", "Waiting for a key.", "#W", "#X"})}});
+  struct Way {
+    const char* name;
+    int status;
+  };
+  for (const char* term : {"linux", "vt100"}) {
+    for (const Way way : {Way{"end", 0}, Way{"C-c", 130}, Way{"SIGTERM", 143}}) {
+      SCOPED_TRACE(std::string(term) + " " + way.name);
+      Play(dir, "TERM=" + std::string(term));
+      ASSERT_TRUE(tmux_->WaitForText("Waiting for a key.")) << tmux_->Capture();
+      if (std::string(way.name) == "end") {
+        tmux_->SendKeys({"Enter"});
+        ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 5000)) << tmux_->Capture();
+        tmux_->SendKeys({"Space"});
+      } else if (std::string(way.name) == "C-c") {
+        tmux_->SendKeys({"C-c"});
+      } else {
+        kill(std::stoi(ReadFileBytes(work_ / "pid")), SIGTERM);
+      }
+      ExpectEndedCleanly(way.status);
+      // The exit line is all there is, on the row above the last.
+      std::stringstream rows(tmux_->Capture());
+      std::string row;
+      for (int r = 1; std::getline(rows, row); ++r) {
+        if (r == 24) {
+          EXPECT_EQ(row, "play-exit=" + std::to_string(way.status));
+        } else {
+          EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "row " << r << ": " << row;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PlayInTmux, RuntimeErrorIsReportedOnTheGivenBackTerminal) {
   auto dir = MakeLessonDir({{"$yk.bin", CompileForTest({"#C1,R5", "cut short"})}});
   Play(dir);
