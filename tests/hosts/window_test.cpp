@@ -254,6 +254,26 @@ TEST_F(WindowOnXvfb, APointerBumpedByLessThanHalfACellMovesNothing) {
   EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
 }
 
+// The window opens under the pointer, which SDL reports as a motion; the
+// reader's first movement after it only places the mouse, as in a terminal,
+// and the next one moves the light.
+TEST_F(WindowOnXvfb, TheFirstPointerMovementOnlyPlacesTheMouse) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "A page.", "#W", "#X"})}});
+  const HeadlessRun run = RunHeadless(dir, "snap page\nmouse right\nsnap moved\n");
+  ASSERT_NO_FATAL_FAILURE(Start(dir));
+  EXPECT_EQ(WaitForCells(run.Snaps("page").at(0)), "");
+  ASSERT_EQ(x_->XdoTool("windowfocus --sync " + std::to_string(win_)), 0);
+  // Into another cell, far from where the pointer was: CONTINUE stays lit.
+  ASSERT_EQ(x_->XdoTool("mousemove --window " + std::to_string(win_) + " 100 100"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(WaitForCells(run.Snaps("page").at(0), BlinkMode::On, 500), "");
+  // Three cells right: one movement right, to QUIT.
+  x_->XdoTool("mousemove_relative -- 27 0");
+  EXPECT_EQ(WaitForCells(run.Snaps("moved").at(0)), "");
+  x_->RequestClose(win_);
+  EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
+}
+
 TEST_F(WindowOnXvfb, BlinkOptions) {
   auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "A ~W~I~F~bblinking~F~N word.", "#W", "#X"})}});
   const nlohmann::json snap = RunHeadless(dir, "snap\n").Snaps().at(0);

@@ -317,6 +317,11 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
     }
     case SDL_MOUSEMOTION: {
       if (!caps.mouse) break;
+      // SDL reports where the pointer is when it enters the window (or the
+      // window opens under it) as a motion by nothing. The reader has not
+      // moved: as in a terminal, the first report of a real movement only
+      // places the mouse, and the movements after it count.
+      if (ev.motion.xrel == 0 && ev.motion.yrel == 0) break;
       bool inside;
       int col, row;
       MouseAt(ev.motion.x, ev.motion.y, inside, col, row);
