@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -192,11 +193,21 @@ TEST_F(TerminalPty, AnEmptyingKeepsTheRestOfTheBurstBeingRead) {
   const std::vector<int> codes = {key::Left, ' ', key::Enter, key::MouseRight, key::LeftButton};
   pty.Type(burst);
   console.Delay(30);
+  // Should keys be lost, Ctrl-A (code 1) comes after two seconds instead.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(Ms(10));
+    if (!done) pty.Type("\x01");
+  });
   std::vector<int> got;
   for (size_t i = 0; i < codes.size(); ++i) {
-    got.push_back(console.ReadKey());
+    const int k = console.ReadKey();
+    if (k == 1) break;
+    got.push_back(k);
     console.ClearTypeAhead();
   }
+  done = true;
+  watchdog.join();
   EXPECT_EQ(got, codes);
   EXPECT_FALSE(console.KeyWaiting());
 
