@@ -352,6 +352,24 @@ TEST_F(SoundInTmux, TonesSoundAtTheLessonsMomentsForTheirLengths) {
   }
 }
 
+// The terminal rings its own bell; the recording gets it as the window
+// host's bell tone, 880 Hz for 120 ms (the device plays nothing for it).
+TEST_F(SoundInTmux, TheTerminalsBellIsInTheRecording) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#D.5", "#NB", "#C1,R5", "Rang.", "#W", "#X"})}});
+  PlayWithSound(dir);
+  ASSERT_TRUE(tmux_->WaitForText("Rang.", 8000)) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+  const WavData wav = ReadWav(sound_ / "out.wav");
+  ASSERT_TRUE(wav.ok);
+  const auto runs = ToneRuns(wav.samples, kSampleRate);
+  ASSERT_EQ(runs.size(), 1u) << Describe(runs, kSampleRate);
+  EXPECT_NEAR(runs[0].LengthMs(kSampleRate), 120.0, kLengthSlackMs);
+  EXPECT_NEAR(runs[0].hz, 880, 9);
+  EXPECT_TRUE(ToneRuns(ReadRawSamples(sound_ / "disk.raw"), kSampleRate).empty());
+}
+
 TEST_F(SoundInTmux, AfterASilenceTheDeviceOpensAgainForTheWholeTone) {
   // A waiting lesson closes the device (it would ask for samples every 2 ms);
   // the alert after the wait opens a new one (the disk driver starts its file

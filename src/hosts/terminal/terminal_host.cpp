@@ -113,12 +113,18 @@ int64_t TerminalConsole::NowMs() {
 
 void TerminalConsole::Tone(int hz) {
   Impl& m = *impl_;
+  m.toneHz = hz;
   if (!m.active || !m.options.speaker) return;
   m.options.speaker->Tone(hz, m.delays.Moment());
 }
 
 void TerminalConsole::Bell() {
-  if (impl_->active) impl_->WriteOut(impl_->ti.bel);
+  Impl& m = *impl_;
+  if (!m.active) return;
+  m.WriteOut(m.ti.bel);
+  // The terminal rings it; a recording gets the window host's bell tone,
+  // unless a tone sounds (as in the window).
+  if (m.options.speaker && m.toneHz == 0) m.options.speaker->Bell(m.delays.Moment(), false);
 }
 
 void TerminalConsole::RunCommand(const std::string& commandLine, const std::string& workDir,

@@ -27,9 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 // The cursor: the last two of the cell's sixteen pixel rows.
 constexpr int kCursorTop = 14;
-// The bell, as the speaker plays it.
-constexpr int kBellHz = 880;
-constexpr auto kBellLength = std::chrono::milliseconds(120);
 
 uint32_t Argb(uint32_t rgb) { return 0xFF000000u | rgb; }
 
@@ -503,9 +500,7 @@ void WindowConsole::Bell() {
   // A window has no terminal bell: the speaker beeps, unless a tone sounds.
   Impl& m = *impl_;
   if (!m.open || !m.options.speaker || m.toneHz != 0) return;
-  const auto at = m.delays.Moment();
-  m.options.speaker->Tone(kBellHz, at);
-  m.options.speaker->Tone(0, at + kBellLength);
+  m.options.speaker->Bell(m.delays.Moment(), true);
 }
 
 void WindowConsole::RunCommand(const std::string& commandLine, const std::string& workDir,
