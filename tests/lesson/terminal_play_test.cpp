@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -279,6 +282,62 @@ TEST_F(PlayInTmux, WithoutAnAlternateScreenEveryWayOutClearsTheLesson) {
       }
     }
   }
+}
+
+// Ctrl-Z while a host command runs suspends the player and the command at
+// once, under a shell with job control; fg continues both and redraws the
+// page.
+TEST_F(PlayInTmux, CtrlZDuringAHostCommandSuspendsBoth) {
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R6", "Ticking.", "#Ush tick.sh", "#C5,R8",
+                                                     "Ticked.", "#W", "#X"})},
+                            {"tick.sh", "i=0\nwhile [ $i -lt 60 ]; do echo $i >> ticks; i=$((i+1)); sleep 0.05; done\n"}});
+  const fs::path ticks = dir / "ticks";
+  auto count = [&] {
+    std::ifstream in(ticks);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  auto waitFor = [](const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+
+  tmux_ = std::make_unique<TmuxSession>(80, 25);
+  ASSERT_TRUE(tmux_->Start("PS1='ready$ ' exec bash --norc --noprofile -i"));
+  ASSERT_TRUE(tmux_->WaitForText("ready$"));
+  auto run = [this](const std::string& line) {
+    tmux_->SendText(line);
+    tmux_->SendKeys({"Enter"});
+  };
+  run(ShellQuote(QUILLPLAY_BIN) + " --allow-commands " + ShellQuote(dir.string()));
+  ASSERT_TRUE(tmux_->WaitForText("Ticking.")) << tmux_->Capture();
+  ASSERT_TRUE(waitFor([&] { return count() >= 2; }, 5000)) << "the command does not run";
+
+  tmux_->SendKeys({"C-z"});
+  ASSERT_TRUE(tmux_->WaitForText("Stopped", 3000)) << tmux_->Capture();
+  // The command stands still with the player.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int stoppedAt = count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(count(), stoppedAt) << "the command went on while the player was suspended";
+  EXPECT_LT(stoppedAt, 60);
+
+  run("clear; fg");
+  ASSERT_TRUE(tmux_->WaitForText("Ticking.")) << "the page is not redrawn: " << tmux_->Capture();
+  EXPECT_TRUE(waitFor([&] { return count() > stoppedAt; }, 2000)) << "the command did not go on";
+  ASSERT_TRUE(tmux_->WaitForText("Ticked.", 10000)) << tmux_->Capture();
+  EXPECT_EQ(count(), 60);
+  tmux_->SendKeys({"C-c"});
+  // fg resumed the player alone; its status is the status of fg.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (tmux_->Capture().find("Ticked.") != std::string::npos && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  run("echo fg-status-$?");
+  EXPECT_TRUE(tmux_->WaitForText("fg-status-130")) << tmux_->Capture();
 }
 
 TEST_F(PlayInTmux, RuntimeErrorIsReportedOnTheGivenBackTerminal) {

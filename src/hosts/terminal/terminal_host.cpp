@@ -137,14 +137,21 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
   }
   // The terminal stays as it is. The keyboard is read meanwhile, so Ctrl-C
   // (or a signal) that ends the player first ends the command's process
-  // group; other keys become type-ahead.
+  // group; Ctrl-Z (or SIGTSTP) suspends the player and the command together,
+  // and both go on, the screen redrawn, when the player is continued; other
+  // keys become type-ahead.
   CommandStop stop;
-  stop.wakeFds = {m.sigRead, m.options.inFd};
+  stop.wakeFds = {m.sigRead, m.inFd};
   stop.shouldStop = [&m] {
     m.TakeSignalBytes();
-    pollfd in{m.options.inFd, POLLIN, 0};
+    pollfd in{m.inFd, POLLIN, 0};
     if (poll(&in, 1, 0) > 0) m.ReadInput();
     return m.terminateSignal != 0;
+  };
+  stop.shouldSuspend = [&m] { return m.suspendWanted; };
+  stop.suspend = [&m] {
+    m.suspendWanted = false;
+    m.Suspend();
   };
   RunHostCommand(commandLine, workDir, output, stop);
   m.delays.MakeStale();
