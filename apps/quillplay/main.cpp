@@ -96,11 +96,13 @@ void ReportNotes(const quill::LessonState& state) {
   for (const std::string& note : state.notes) std::fprintf(stderr, "quillplay: note: %s\n", note.c_str());
 }
 
-// Why `dir` holds no lesson: it has no first chapter in either form. Empty
-// when it has one (whether that chapter can be read is the lesson's affair).
+// Why `dir` holds no lesson: nothing in it is named as the first chapter in
+// either form. Empty when something is (whether it can be read is the
+// lesson's affair: a FIFO so named counts as missing, with a note).
 std::string NoLessonProblem(const std::string& dir) {
   const std::string base = quill::LessonBaseName;
-  if (quill::FindLessonFile(dir, base + ".chp") || quill::FindLessonFile(dir, base + ".bin")) return {};
+  for (const std::string name : {base + ".chp", base + ".bin"})
+    if (quill::FindLessonFile(dir, name) || !quill::NonRegularEntry(dir, name).empty()) return {};
   return dir + " holds no lesson: the player starts with " + base + ".chp or " + base + ".bin";
 }
 
