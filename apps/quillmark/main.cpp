@@ -17,6 +17,7 @@
 #include "authoring/lint.h"
 #include "authoring/starter.h"
 #include "authoring/yaml_source.h"
+#include "toolkit/text.h"
 
 namespace fs = std::filesystem;
 constexpr const char* kVersion = "0.1.0";

@@ -101,7 +101,7 @@ void ReportNotes(const quill::LessonState& state) {
 // lesson's affair: a FIFO so named counts as missing, with a note).
 std::string NoLessonProblem(const std::string& dir) {
   const std::string base = quill::LessonBaseName;
-  for (const std::string name : {base + ".chp", base + ".bin"})
+  for (const std::string& name : {base + ".chp", base + ".bin"})
     if (quill::FindLessonFile(dir, name) || !quill::NonRegularEntry(dir, name).empty()) return {};
   return dir + " holds no lesson: the player starts with " + base + ".chp or " + base + ".bin";
 }
