@@ -220,6 +220,13 @@ TEST_F(TerminalPty, AnEmptyingKeepsTheRestOfTheBurstBeingRead) {
   console.Delay(30);
   console.ClearTypeAhead();
   EXPECT_EQ(TypeAndRead(console, pty, ""), std::vector<int>{'b'});
+
+  // Discarding (for the consent to a host command) drops that rest too.
+  pty.Type("yn");
+  console.Delay(30);
+  EXPECT_EQ(console.ReadKey(), 'y');
+  console.DiscardTypeAhead();
+  EXPECT_EQ(TypeAndRead(console, pty, ""), std::vector<int>{});
 }
 
 TEST_F(TerminalPty, CellsGoOutAsTheirPcGlyphs) {

@@ -246,6 +246,26 @@ TEST_F(PlayInTmux, EveryKeyOfABurstCounts) {
   ExpectEndedCleanly(0);
 }
 
+// The one exception: no key typed together with the one that ended the page
+// answers the question whether a host command may run.
+TEST_F(PlayInTmux, ABurstDoesNotAnswerTheConsentBox) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R6", "First page.", "#W", "#Utouch,ran", "#X"})}});
+  Play(dir);
+  ASSERT_TRUE(tmux_->WaitForText("First page.")) << tmux_->Capture();
+  tmux_->SendText("\ry");
+  ASSERT_TRUE(tmux_->WaitForText("Run a command?")) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+  EXPECT_NE(tmux_->Capture().find("Run a command?"), std::string::npos) << tmux_->Capture();
+  tmux_->SendText("y");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(dir / "ran") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(dir / "ran"));
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+}
+
 // On a terminal without an alternate screen the lesson is cleared away on
 // every way out, as at a normal end: nothing of it is left for the shell's
 // prompt to land on.

@@ -61,6 +61,11 @@ class TypeAhead {
     std::erase_if(queue_, [this](const Queued& q) { return q.burst != readBurst_; });
     CountMouse();
   }
+  // Drops everything, the rest of the burst being read too.
+  void DropAll() {
+    queue_.clear();
+    mouseQueued_ = 0;
+  }
   // Forgets the press count and the queued mouse events.
   void ResetMouse() {
     rightPresses_ = 0;

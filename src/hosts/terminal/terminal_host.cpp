@@ -86,6 +86,12 @@ void TerminalConsole::ClearTypeAhead() {
   m.typeAhead.Clear();
 }
 
+void TerminalConsole::DiscardTypeAhead() {
+  Impl& m = *impl_;
+  if (m.active) m.Pump(Clock::now(), false);
+  m.typeAhead.DropAll();
+}
+
 void TerminalConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now(), false);

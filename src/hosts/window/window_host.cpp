@@ -467,6 +467,12 @@ void WindowConsole::ClearTypeAhead() {
   m.typeAhead.Clear();
 }
 
+void WindowConsole::DiscardTypeAhead() {
+  Impl& m = *impl_;
+  if (m.open) m.Pump(Clock::now(), false);
+  m.typeAhead.DropAll();
+}
+
 void WindowConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.open) m.Pump(Clock::now(), false);
