@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build release install run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
+.PHONY: all deps build programs release install run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
 
 all: build
 
@@ -23,6 +23,10 @@ $(BUILD)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The two programs alone, without the tests and benchmarks: what `make run` needs.
+programs: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target quillplay quillmark
 
 # The player as it is shipped: optimised and statically linked.
 release: deps

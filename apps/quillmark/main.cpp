@@ -18,6 +18,7 @@
 #include "authoring/starter.h"
 #include "authoring/yaml_source.h"
 #include "picture_commands.h"
+#include "toolkit/text.h"
 
 namespace fs = std::filesystem;
 constexpr const char* kVersion = "0.1.0";
@@ -201,15 +202,18 @@ int Run(int argc, char** argv) {
     }
     if (!known) {
       std::cerr << "quillmark: \"" << first << "\" is not a subcommand (one of " << names
-                << "); see quillmark --help\n";
+                << "); try --help\n";
       return kUsageError;
     }
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kUsageError;
+    // --help and --version print what they are asked for; every error is one
+    // line.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::cerr << "quillmark: " << quill::OneLine(e.what()) << "; try --help\n";
+    return kUsageError;
   }
 
   gFormat = format == "json" ? DiagnosticFormat::Json : DiagnosticFormat::Text;

@@ -21,6 +21,7 @@
 
 #include "files/lesson_file.h"
 #include "files/paths.h"
+#include "files/script_language.h"
 #include "hosts/audio/speaker.h"
 #include "hosts/audio/square_wave.h"
 #include "hosts/common/session_console.h"
@@ -93,6 +94,16 @@ void ReportRuntimeError(const quill::RuntimeError& e) {
 
 void ReportNotes(const quill::LessonState& state) {
   for (const std::string& note : state.notes) std::fprintf(stderr, "quillplay: note: %s\n", note.c_str());
+}
+
+// Why `dir` holds no lesson: nothing in it is named as the first chapter in
+// either form. Empty when something is (whether it can be read is the
+// lesson's affair: a FIFO so named counts as missing, with a note).
+std::string NoLessonProblem(const std::string& dir) {
+  const std::string base = quill::LessonBaseName;
+  for (const std::string& name : {base + ".chp", base + ".bin"})
+    if (quill::FindLessonFile(dir, name) || !quill::NonRegularEntry(dir, name).empty()) return {};
+  return dir + " holds no lesson: the player starts with " + base + ".chp or " + base + ".bin";
 }
 
 // A whole number of milliseconds, 0 or more, or none.
@@ -206,17 +217,15 @@ int PlayInWindow(const Options& opt) {
   } catch (const quill::FontError& e) {
     if (opt.fontPath == quill::kDefaultFontPath) {
       std::fprintf(stderr,
-                   "quillplay: the window's font cannot be read (%s);\n"
-                   "  install the Debian package %s, or name an 8 x 16 font with --font FILE\n",
+                   "quillplay: the window's font cannot be read (%s); "
+                   "install the Debian package %s, or name an 8 x 16 font with --font FILE\n",
                    e.what(), quill::kDefaultFontPackage);
     } else {
       std::fprintf(stderr, "quillplay: --font: %s\n", e.what());
     }
     return kUsageError;
   }
-  quill::SpeakerOptions sopt = SpeakerOptionsOf(opt);
-  sopt.sdlSignals = true;  // SDL turns Ctrl-C and SIGTERM into closing the window
-  std::optional<quill::Speaker> speaker = MakeSpeaker(sopt);
+  std::optional<quill::Speaker> speaker = MakeSpeaker(SpeakerOptionsOf(opt));
   if (!speaker) return kUsageError;
   wopt.title = "quillplay - " + LessonName(opt.lessonDir);
   wopt.blink = opt.blink;
@@ -465,8 +474,11 @@ int Run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kUsageError;
+    // --help and --version print what they are asked for; every error is one
+    // line.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::fprintf(stderr, "quillplay: %s; try --help\n", quill::OneLine(e.what()).c_str());
+    return kUsageError;
   }
   for (auto [text, value, name] : {std::tuple{&opt.maxTime, &opt.maxTimeMs, "--max-time"},
                                    std::tuple{&opt.commandTimeout, &opt.commandTimeoutMs, "--command-timeout"}}) {
@@ -481,6 +493,10 @@ int Run(int argc, char** argv) {
 
   // Everything about the lesson directory is checked before anything is shown.
   if (const std::string problem = quill::LessonDirProblem(opt.lessonDir); !problem.empty()) {
+    std::fprintf(stderr, "quillplay: %s\n", problem.c_str());
+    return kUsageError;
+  }
+  if (const std::string problem = NoLessonProblem(opt.lessonDir); !problem.empty()) {
     std::fprintf(stderr, "quillplay: %s\n", problem.c_str());
     return kUsageError;
   }

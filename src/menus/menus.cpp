@@ -22,8 +22,11 @@ bool RefuseSecondMenu(LessonState& s) {
 
 }  // namespace
 
+// The page is cleared in its own background; the lesson's colours stay as
+// they are (the title bar gives them back, and the clearing colours with
+// them), so the chapters chosen from it draw as they would without a menu.
 void DrawMenuPage(LessonState& s) {
-  SetColours(s, s.TextColour, s.MenuPageBg);
+  s.tk.SetMessageColours(s.TextColour, s.MenuPageBg);
   s.tk.ClearScreen();
   s.CurrentLine = std::to_string(s.MenuTitleFg) + "," + std::to_string(s.MenuTitleBg) + "," + s.MenuTitle;
   ShowTitleBar(s);

@@ -222,7 +222,7 @@ Consent AskToRun(LessonState& s, const std::string& commandLine) {
   const int64_t shownAt = tk.Host().NowMs();
   for (int64_t shown = 0; shown < kAskSettleMs; shown = tk.Host().NowMs() - shownAt)
     tk.Delay(static_cast<int>(kAskSettleMs - shown));
-  tk.ClearTypeAhead();
+  tk.DiscardTypeAhead();
   tk.Waiting(WaitInfo{WaitKind::Key, {"Y  run it", "N  skip it", "A  run it and every later one"}, -1});
   Consent answer = Consent::Skip;
   for (bool answered = false; !answered;) {

@@ -110,8 +110,14 @@ class Console {
   // Right-button presses since the last ResetMouse.
   virtual int RightPresses() = 0;
 
-  // Discards everything in the type-ahead, keys and mouse events alike.
+  // Discards what was typed before the lesson asked, keys and mouse events
+  // alike. A host that reads input in bursts (all that arrived together)
+  // keeps the rest of the burst the lesson has begun to read: those keys
+  // were typed together with one that already counted.
   virtual void ClearTypeAhead() = 0;
+  // Discards everything in the type-ahead, the rest of a burst too: for a
+  // question no key typed ahead may answer (the consent to a host command).
+  virtual void DiscardTypeAhead() { ClearTypeAhead(); }
   // Forgets the press count and any queued mouse events.
   virtual void ResetMouse() = 0;
 

@@ -26,6 +26,24 @@ std::string ToLowerText(std::string_view s) {
   return out;
 }
 
+std::string OneLine(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (!blank(s[i])) {
+      out += s[i++];
+      continue;
+    }
+    size_t j = i;
+    bool lineEnd = false;
+    for (; j < s.size() && blank(s[j]); ++j) lineEnd = lineEnd || s[j] == '\n';
+    if (!out.empty() && j < s.size()) out += lineEnd ? "; " : std::string(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

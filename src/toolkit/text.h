@@ -21,6 +21,10 @@ double ParseReal(std::string_view s);
 // The value rounded to `decimals` places, with no leading blanks.
 std::string FormatReal(double value, int decimals);
 
+// `s` on one line: each run of line ends and the blanks around it becomes
+// "; ", and blanks at either end go (for messages that must be one line).
+std::string OneLine(std::string_view s);
+
 // True when a regular file exists at `path`.
 bool FileExists(const std::string& path);
 // The name part without drive, directory or extension, at most 8 characters.

@@ -71,6 +71,8 @@ bool Toolkit::KeyPressed() {
 
 void Toolkit::ClearTypeAhead() { console_.ClearTypeAhead(); }
 
+void Toolkit::DiscardTypeAhead() { console_.DiscardTypeAhead(); }
+
 void Toolkit::ResetMouse() { console_.ResetMouse(); }
 
 int Toolkit::RightButtonPresses() {

@@ -198,6 +198,7 @@ class Toolkit {
   // first); see Console::Waiting.
   void Waiting(const WaitInfo& info);
   void ClearTypeAhead();
+  void DiscardTypeAhead();
   void ResetMouse();
   // Right-button presses since the last ResetMouse.
   int RightButtonPresses();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -308,7 +309,7 @@ TEST(Cli, UsageErrorsExit2AndNameTheUnknownSubcommand) {
     std::string args, message;
   } cases[] = {
       {"frobnicate x", "quillmark: \"frobnicate\" is not a subcommand (one of compile, decompile, unpack, build, "
-                       "lint, info, new, render, screen, preview); see quillmark --help\n"},
+                       "lint, info, new, render, screen, preview); try --help\n"},
       {"", "A subcommand is required"},
       {"compile", "CHAPTER is required"},
       {"compile a.chp --bogus", "--bogus"},
@@ -318,6 +319,9 @@ TEST(Cli, UsageErrorsExit2AndNameTheUnknownSubcommand) {
     auto r = RunQuillmark(c.args, d.Dir());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // One line, starting with the program's name.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("quillmark: ", 0), 0u) << r.err;
   }
 }
 

@@ -109,6 +109,38 @@ TEST_F(HeadlessRecording, EveryToneToTheSampleOnTheVirtualClock) {
   EXPECT_NEAR(ToneRuns(slice(alert.startMs + 150, alert.endMs), kSampleRate)[0].hz, 600, 6);
 }
 
+// The bell is recorded as the window host plays it: 880 Hz for 120 ms from
+// its moment; the tones after it keep their own moments.
+TEST_F(HeadlessRecording, TheBellIsInTheRecording) {
+  dir_ = MakeLessonDir({{"$yk.chp", TextChapter({"#D1", "#NB", "#D1", "#NC", "#D.5", "#NB", "#X"})}});
+  ProgramResult r = Play("--audio-out " + ShellQuote(wav_.string()));
+  ASSERT_EQ(r.status, 124) << r.err;
+  std::vector<int64_t> bells;
+  std::vector<nlohmann::json> events;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    events.push_back(nlohmann::json::parse(line));
+    if (events.back()["event"] == "bell") bells.push_back(events.back()["t"]);
+  }
+  ASSERT_EQ(bells.size(), 2u);
+  const auto alert = RunsOfEvents(events);
+  ASSERT_EQ(alert.size(), 1u);
+  WavData wav = ReadWav(wav_);
+  ASSERT_TRUE(wav.ok);
+  const auto runs = ToneRuns(wav.samples, wav.rate);
+  // The first bell, the alert (800 Hz then 600 Hz, one run), the second bell.
+  ASSERT_EQ(runs.size(), 3u) << Describe(runs, wav.rate);
+  const int64_t perMs = kSampleRate / 1000;
+  for (int i : {0, 2}) {
+    SCOPED_TRACE("bell " + std::to_string(i));
+    EXPECT_EQ(runs[i].start, bells[i / 2] * perMs);
+    EXPECT_EQ(runs[i].length, 120 * perMs);
+    EXPECT_NEAR(runs[i].hz, 880, 9);
+  }
+  EXPECT_EQ(runs[1].start, alert[0].startMs * perMs);
+  EXPECT_EQ(runs[1].length, (alert[0].endMs - alert[0].startMs) * perMs);
+}
+
 TEST_F(HeadlessRecording, VolumeScalesTheWave) {
   ASSERT_EQ(Play("--volume 100 --audio-out " + ShellQuote(wav_.string()) + " > /dev/null").status, 124);
   WavData loud = ReadWav(wav_);

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -168,6 +169,64 @@ TEST_F(TerminalPty, MouseEventsQueueButOnlyKeysCountAsWaiting) {
     pty.ClearOutput();
   }
   EXPECT_TRUE(pty.WaitForOutput("\x1b[?1006l\x1b[?1003l"));
+}
+
+// What one read brings arrived together: an emptying of the type-ahead drops
+// what came before the lesson asked, never the rest of a burst it has begun
+// to read.
+TEST_F(TerminalPty, AnEmptyingKeepsTheRestOfTheBurstBeingRead) {
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.Ok());
+  TerminalConsole console(On(pty));
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[?1003h\x1b[?1006h"));
+  // Typed before the lesson asked: all of it goes (the report places the
+  // mouse).
+  pty.Type("\x1b[D \r\x1b[<35;10;10M");
+  console.Delay(30);
+  console.ClearTypeAhead();
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_EQ(TypeAndRead(console, pty, ""), std::vector<int>{});
+
+  // Left, Space, Enter, the mouse one cell right, a left click: read one at
+  // a time, emptying the type-ahead before each.
+  const std::string burst = "\x1b[D \r\x1b[<35;11;10M\x1b[<0;11;10M\x1b[<0;11;10m";
+  const std::vector<int> codes = {key::Left, ' ', key::Enter, key::MouseRight, key::LeftButton};
+  pty.Type(burst);
+  console.Delay(30);
+  // Should keys be lost, Ctrl-A (code 1) comes after two seconds instead.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(Ms(10));
+    if (!done) pty.Type("\x01");
+  });
+  std::vector<int> got;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int k = console.ReadKey();
+    if (k == 1) break;
+    got.push_back(k);
+    console.ClearTypeAhead();
+  }
+  done = true;
+  watchdog.join();
+  EXPECT_EQ(got, codes);
+  EXPECT_FALSE(console.KeyWaiting());
+
+  // A later burst that came while the lesson was busy goes; the rest of the
+  // one being read stays.
+  pty.Type("ab");
+  console.Delay(30);
+  EXPECT_EQ(console.ReadKey(), 'a');
+  pty.Type("cd");
+  console.Delay(30);
+  console.ClearTypeAhead();
+  EXPECT_EQ(TypeAndRead(console, pty, ""), std::vector<int>{'b'});
+
+  // Discarding (for the consent to a host command) drops that rest too.
+  pty.Type("yn");
+  console.Delay(30);
+  EXPECT_EQ(console.ReadKey(), 'y');
+  console.DiscardTypeAhead();
+  EXPECT_EQ(TypeAndRead(console, pty, ""), std::vector<int>{});
 }
 
 TEST_F(TerminalPty, CellsGoOutAsTheirPcGlyphs) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,26 @@ TEST_F(WindowOnXvfb, APointerBumpedByLessThanHalfACellMovesNothing) {
   EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
 }
 
+// The window opens under the pointer, which SDL reports as a motion; the
+// reader's first movement after it only places the mouse, as in a terminal,
+// and the next one moves the light.
+TEST_F(WindowOnXvfb, TheFirstPointerMovementOnlyPlacesTheMouse) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "A page.", "#W", "#X"})}});
+  const HeadlessRun run = RunHeadless(dir, "snap page\nmouse right\nsnap moved\n");
+  ASSERT_NO_FATAL_FAILURE(Start(dir));
+  EXPECT_EQ(WaitForCells(run.Snaps("page").at(0)), "");
+  ASSERT_EQ(x_->XdoTool("windowfocus --sync " + std::to_string(win_)), 0);
+  // Into another cell, far from where the pointer was: CONTINUE stays lit.
+  ASSERT_EQ(x_->XdoTool("mousemove --window " + std::to_string(win_) + " 100 100"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(WaitForCells(run.Snaps("page").at(0), BlinkMode::On, 500), "");
+  // Three cells right: one movement right, to QUIT.
+  x_->XdoTool("mousemove_relative -- 27 0");
+  EXPECT_EQ(WaitForCells(run.Snaps("moved").at(0)), "");
+  x_->RequestClose(win_);
+  EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
+}
+
 TEST_F(WindowOnXvfb, BlinkOptions) {
   auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "A ~W~I~F~bblinking~F~N word.", "#W", "#X"})}});
   const nlohmann::json snap = RunHeadless(dir, "snap\n").Snaps().at(0);
@@ -271,6 +292,46 @@ TEST_F(WindowOnXvfb, BlinkOptions) {
     x_->RequestClose(win_);
     EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(130));
     // The window is gone before the next one is looked for.
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (x_->FindWindow("quillplay - ", 0) != 0 && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// A signal ends the player with 128 + its number, as in the terminal, also
+// while a host command runs (which it ends first); Ctrl-C's SIGINT gives 130
+// like closing the window.
+TEST_F(WindowOnXvfb, SignalsEndItWithTheirOwnStatus) {
+  auto page = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "A page.", "#W", "#X"})}});
+  auto command = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R8", "Running.", "#Usleep 30", "#W", "#X"})}});
+  const nlohmann::json pageSnap = RunHeadless(page, "snap\n").Snaps().at(0);
+  // The command has started when the player has a child.
+  auto commandRuns = [this] {
+    const auto end = Clock::now() + std::chrono::seconds(8);
+    const std::string children = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children";
+    for (; Clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      std::ifstream in(children);
+      std::string child;
+      if (in >> child) return true;
+    }
+    return false;
+  };
+  struct Case {
+    int sig, status;
+    bool duringCommand;
+  } cases[] = {{SIGTERM, 143, false}, {SIGHUP, 129, false}, {SIGINT, 130, false}, {SIGTERM, 143, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.duringCommand ? " during a command" : ""));
+    ASSERT_NO_FATAL_FAILURE(c.duringCommand ? Start(command, {"--allow-commands"}) : Start(page));
+    if (c.duringCommand) {
+      ASSERT_TRUE(commandRuns());
+    } else {
+      EXPECT_EQ(WaitForCells(pageSnap), "");
+    }
+    const auto sent = Clock::now();
+    kill(pid_, c.sig);
+    EXPECT_EQ(WaitForExit(pid_, 5000), std::optional<int>(c.status));
+    EXPECT_LT(Clock::now() - sent, std::chrono::seconds(3));
     const auto end = Clock::now() + std::chrono::seconds(5);
     while (x_->FindWindow("quillplay - ", 0) != 0 && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -2,9 +2,11 @@
 // that it looks the same after a lesson that ended by an error.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "lesson/lesson_support.h"
+#include "support/run_program.h"
 
 namespace quill::test {
 namespace {
@@ -114,26 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
         // A left click never ends it.
         TimingCase{"wait 8000\nclick left\n", kClosingMs}));
 
-TEST(ClosingScreen, SameAfterAMissingFirstChapter) {
-  auto normal = RunHeadless(MakeLessonDir({{"$yk.chp", kEndOnly}}), "wait 5000\nsnap closing\n");
-  auto dir = MakeLessonDir({{"notes.txt", "not a chapter\n"}});
-
-  // The message stands alone on the screen for 10 s.
-  auto early = RunHeadless(dir, "", 5000);
-  const auto message = SnapOf(early, "max-time");
-  ASSERT_FALSE(message.is_null());
-  EXPECT_EQ(RowPart(message, 1, 1, 37), "ERROR - Unable to find the file $yk. ");
-  EXPECT_EQ(CellAttr(message, 1, 1), 0x07);
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(RowText(message, row), std::string(80, ' ')) << row;
-
-  // Then the closing screen, just as after a normal end.
-  auto run = RunHeadless(dir, "wait 15000\nsnap closing\n");
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ExitEvent(run).value("t", -1), 10000 + kClosingMs);
-  const auto a = SnapOf(normal, "closing");
-  const auto b = SnapOf(run, "closing");
-  EXPECT_EQ(a.at("text"), b.at("text")) << ScreenText(b);
-  EXPECT_EQ(a.at("attr"), b.at("attr"));
+// A folder that holds no first chapter is no lesson: the player says so
+// before it shows anything, rather than play the missing-file report and the
+// closing screen.
+TEST(ClosingScreen, NotShownForAFolderWithoutALesson) {
+  for (const auto& files : {std::map<std::string, std::string>{},
+                            std::map<std::string, std::string>{{"notes.txt", "not a chapter\n"},
+                                                               {"$yk.hlp", "help\n"}}}) {
+    auto dir = MakeLessonDir(files);
+    const ProgramRun run = RunProgram({QUILLPLAY_BIN, "--headless", dir.string()}, 5000);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "") << "nothing shown";
+    EXPECT_EQ(run.err, "quillplay: " + dir.string() +
+                           " holds no lesson: the player starts with $yk.chp or $yk.bin\n");
+  }
+  // Either form of the first chapter, named in any case, is a lesson.
+  for (const char* name : {"$YK.CHP", "$yk.Bin"}) {
+    auto dir = MakeLessonDir({{name, kEndOnly}});
+    const ProgramRun run = RunProgram({QUILLPLAY_BIN, "--headless", dir.string()}, 5000);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+  }
 }
 
 TEST(ClosingScreen, AWrongKindOfFirstChapterIsSkipped) {

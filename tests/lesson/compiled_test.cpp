@@ -205,7 +205,6 @@ struct CliCase {
   int status;
   std::string errHas;
   std::string stdinPath = "/dev/null";
-  bool oneLine = true;  // false for the parser's messages, which add a hint
 };
 std::ostream& operator<<(std::ostream& os, const CliCase& c) { return os << c.name; }
 
@@ -238,9 +237,9 @@ TEST_P(Cli, ReportsClearly) {
   const auto r = RunQuillplay(args, GetParam().stdinPath);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
   EXPECT_NE(r.err.find(expand(GetParam().errHas)), std::string::npos) << r.err;
-  if (GetParam().oneLine) {
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
-  }
+  // Every failure is one line, and it starts with the program's name.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+  EXPECT_EQ(r.err.rfind("quillplay: ", 0), 0u) << r.err;
   // No lesson file, and no key script, is ever written; nothing is created
   // in the lesson directory.
   EXPECT_EQ(ReadFileBytes(dir / "$yk.chp"), chapter);
@@ -263,7 +262,16 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"KeyScriptFromAStandardInputThatFails", {"--headless", "--keys", "-", "@DIR"}, 2,
                 "cannot read the key script from standard input: Is a directory", "/"},
         CliCase{"BadKeyScript", {"--headless", "--keys", "@DIR/bad.txt", "@DIR"}, 2, "key script line 1"},
-        CliCase{"KeysWithoutHeadless", {"--keys", "k.txt", "@DIR"}, 2, "--headless", "/dev/null", false},
+        CliCase{"KeysWithoutHeadless", {"--keys", "k.txt", "@DIR"}, 2, "--headless"},
+        CliCase{"VolumeOutOfRange", {"--headless", "--volume", "200", "@DIR"}, 2, "--volume"},
+        CliCase{"VolumeNotANumber", {"--headless", "--volume", "loud", "@DIR"}, 2, "--volume"},
+        CliCase{"BadBlink", {"--headless", "--blink", "fast", "@DIR"}, 2, "--blink"},
+        CliCase{"FontWithoutWindow", {"--font", "@DIR/bad.txt", "@DIR"}, 2, "--window"},
+        CliCase{"TwoLessonDirectories", {"--headless", "@DIR", "@OUT"}, 2, "@OUT"},
+        // A folder without a first chapter in either form is no lesson:
+        // nothing is played, nothing written.
+        CliCase{"AFolderWithoutALesson", {"--headless", "@OUT"}, 2,
+                "quillplay: @OUT holds no lesson: the player starts with $yk.chp or $yk.bin"},
         CliCase{"NegativeMaxTime", {"--headless", "--max-time", "-5", "@DIR"}, 2,
                 "quillplay: --max-time must be a whole number of milliseconds, 0 or more"},
         CliCase{"FractionalMaxTime", {"--headless", "--max-time", "1.5", "@DIR"}, 2,
@@ -272,8 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "--max-time must be a whole number of milliseconds, 0 or more"},
         CliCase{"BadCommandTimeout", {"--headless", "--command-timeout", "soon", "@DIR"}, 2,
                 "--command-timeout must be a whole number of milliseconds, 0 or more"},
-        CliCase{"AllowAndNoCommands", {"--headless", "--allow-commands", "--no-commands", "@DIR"}, 2, "excludes",
-                "/dev/null", false},
+        CliCase{"AllowAndNoCommands", {"--headless", "--allow-commands", "--no-commands", "@DIR"}, 2, "excludes"},
         CliCase{"OutOverALessonFile", {"--headless", "--out", "@DIR/$yk.chp", "@DIR"}, 2, "inside the lesson directory"},
         CliCase{"OutCreatingACompiledFormBesideTheText", {"--headless", "--out", "@DIR/$YK.BIN", "@DIR"}, 2,
                 "inside the lesson directory"},
@@ -293,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot write --out @OUT/none/run.jsonl: No such file or directory"},
         CliCase{"OutOnAFullDevice", {"--headless", "--out", "/dev/full", "@DIR"}, 74,
                 "quillplay: cannot write the output to /dev/full: No space left on device"},
-        CliCase{"UnknownOption", {"--frobnicate"}, 2, "frobnicate", "/dev/null", false}),
+        CliCase{"UnknownOption", {"--frobnicate"}, 2, "frobnicate"}),
     [](const auto& param) { return param.param.name; });
 
 TEST(QuillplayBinary, HelpAndVersion) {

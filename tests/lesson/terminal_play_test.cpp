@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -204,6 +207,159 @@ TEST_F(PlayInTmux, TheToursMenuByKeysAndByTheMouse) {
   ExpectEndedCleanly(0);
 }
 
+// Keys that reach the terminal together (a fast typist, key repeat over a
+// slow line, a paste) all count, in order, in every wait: each burst below
+// is one write to the terminal, sent once the player waits.
+TEST_F(PlayInTmux, EveryKeyOfABurstCounts) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({
+      "%", "#EW", "#C5,R6", "Page one.", "#W",
+      "%", "#EW", "#C5,R6", "Page two.", "#WP", "%",
+      "#EW", "#C5,R6", "Which way now?", "#QM,A,1,3", "Alpha", "Beta", "Gamma",
+      "@1", "#EW", "#C5,R6", "Chose Alpha.", "#W", "#X",
+      "@2", "#EW", "#C5,R6", "Chose Beta.", "#W", "#X",
+      "@3", "#EW", "#C5,R6", "Chose Gamma, waiting.", "#D30",
+      "#C5,R8", "After the wait.", "#WPH", "#X"})}});
+  Play(dir);
+  // CONTINUE QUIT: Space to QUIT, Space round to CONTINUE, Enter.
+  ASSERT_TRUE(tmux_->WaitForText("Page one.")) << tmux_->Capture();
+  tmux_->SendText("  \r");
+  ASSERT_TRUE(tmux_->WaitForText("Page two.")) << tmux_->Capture();
+  // PAGEBACK CONTINUE QUIT: Left to PAGEBACK, Enter: page one again.
+  ASSERT_TRUE(tmux_->WaitForText("PAGEBACK")) << tmux_->Capture();
+  tmux_->SendText("\x1b[D\r");
+  ASSERT_TRUE(tmux_->WaitForText("Page one.")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("PAGEBACK")) << tmux_->Capture();
+  // The mouse: a report that places it, one cell right (QUIT), back left
+  // (CONTINUE), a click.
+  tmux_->SendText("\x1b[<35;40;10M\x1b[<35;41;10M\x1b[<35;40;10M\x1b[<0;40;10M\x1b[<0;40;10m");
+  ASSERT_TRUE(tmux_->WaitForText("Which way now?")) << tmux_->Capture();
+  // The highlight of the choices: Down, Down, Enter picks the third.
+  ASSERT_TRUE(tmux_->WaitForText("Gamma")) << tmux_->Capture();
+  tmux_->SendText("\x1b[B\x1b[B\r");
+  ASSERT_TRUE(tmux_->WaitForText("Chose Gamma, waiting.")) << tmux_->Capture();
+  // Space ends the wait; the bar that follows (HELP PAGEBACK CONTINUE QUIT)
+  // takes the rest: Right to QUIT, Enter. The closing screen.
+  tmux_->SendText(" \x1b[C\r");
+  ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 5000)) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  ExpectEndedCleanly(0);
+}
+
+// The one exception: no key typed together with the one that ended the page
+// answers the question whether a host command may run.
+TEST_F(PlayInTmux, ABurstDoesNotAnswerTheConsentBox) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R6", "First page.", "#W", "#Utouch,ran", "#X"})}});
+  Play(dir);
+  ASSERT_TRUE(tmux_->WaitForText("First page.")) << tmux_->Capture();
+  tmux_->SendText("\ry");
+  ASSERT_TRUE(tmux_->WaitForText("Run a command?")) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+  EXPECT_NE(tmux_->Capture().find("Run a command?"), std::string::npos) << tmux_->Capture();
+  tmux_->SendText("y");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(dir / "ran") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(dir / "ran"));
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+}
+
+// On a terminal without an alternate screen the lesson is cleared away on
+// every way out, as at a normal end: nothing of it is left for the shell's
+// prompt to land on.
+TEST_F(PlayInTmux, WithoutAnAlternateScreenEveryWayOutClearsTheLesson) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R6", "Waiting for a key.", "#W", "#X"})}});
+  struct Way {
+    const char* name;
+    int status;
+  };
+  for (const char* term : {"linux", "vt100"}) {
+    for (const Way way : {Way{"end", 0}, Way{"C-c", 130}, Way{"SIGTERM", 143}}) {
+      SCOPED_TRACE(std::string(term) + " " + way.name);
+      Play(dir, "TERM=" + std::string(term));
+      ASSERT_TRUE(tmux_->WaitForText("Waiting for a key.")) << tmux_->Capture();
+      if (std::string(way.name) == "end") {
+        tmux_->SendKeys({"Enter"});
+        ASSERT_TRUE(tmux_->WaitForText("Made with QUILLMARK", 5000)) << tmux_->Capture();
+        tmux_->SendKeys({"Space"});
+      } else if (std::string(way.name) == "C-c") {
+        tmux_->SendKeys({"C-c"});
+      } else {
+        kill(std::stoi(ReadFileBytes(work_ / "pid")), SIGTERM);
+      }
+      ExpectEndedCleanly(way.status);
+      // The exit line is all there is, on the row above the last.
+      std::stringstream rows(tmux_->Capture());
+      std::string row;
+      for (int r = 1; std::getline(rows, row); ++r) {
+        if (r == 24) {
+          EXPECT_EQ(row, "play-exit=" + std::to_string(way.status));
+        } else {
+          EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << "row " << r << ": " << row;
+        }
+      }
+    }
+  }
+}
+
+// Ctrl-Z while a host command runs suspends the player and the command at
+// once, under a shell with job control; fg continues both and redraws the
+// page.
+TEST_F(PlayInTmux, CtrlZDuringAHostCommandSuspendsBoth) {
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#C5,R6", "Ticking.", "#Ush tick.sh", "#C5,R8",
+                                                     "Ticked.", "#W", "#X"})},
+                            {"tick.sh", "i=0\nwhile [ $i -lt 60 ]; do echo $i >> ticks; i=$((i+1)); sleep 0.05; done\n"}});
+  const fs::path ticks = dir / "ticks";
+  auto count = [&] {
+    std::ifstream in(ticks);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  auto waitFor = [](const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+
+  tmux_ = std::make_unique<TmuxSession>(80, 25);
+  ASSERT_TRUE(tmux_->Start("PS1='ready$ ' exec bash --norc --noprofile -i"));
+  ASSERT_TRUE(tmux_->WaitForText("ready$"));
+  auto run = [this](const std::string& line) {
+    tmux_->SendText(line);
+    tmux_->SendKeys({"Enter"});
+  };
+  run(ShellQuote(QUILLPLAY_BIN) + " --allow-commands " + ShellQuote(dir.string()));
+  ASSERT_TRUE(tmux_->WaitForText("Ticking.")) << tmux_->Capture();
+  ASSERT_TRUE(waitFor([&] { return count() >= 2; }, 5000)) << "the command does not run";
+
+  tmux_->SendKeys({"C-z"});
+  ASSERT_TRUE(tmux_->WaitForText("Stopped", 3000)) << tmux_->Capture();
+  // The command stands still with the player.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int stoppedAt = count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(count(), stoppedAt) << "the command went on while the player was suspended";
+  EXPECT_LT(stoppedAt, 60);
+
+  run("clear; fg");
+  ASSERT_TRUE(tmux_->WaitForText("Ticking.")) << "the page is not redrawn: " << tmux_->Capture();
+  EXPECT_TRUE(waitFor([&] { return count() > stoppedAt; }, 2000)) << "the command did not go on";
+  ASSERT_TRUE(tmux_->WaitForText("Ticked.", 10000)) << tmux_->Capture();
+  EXPECT_EQ(count(), 60);
+  tmux_->SendKeys({"C-c"});
+  // fg resumed the player alone; its status is the status of fg.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (tmux_->Capture().find("Ticked.") != std::string::npos && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  run("echo fg-status-$?");
+  EXPECT_TRUE(tmux_->WaitForText("fg-status-130")) << tmux_->Capture();
+}
+
 TEST_F(PlayInTmux, RuntimeErrorIsReportedOnTheGivenBackTerminal) {
   auto dir = MakeLessonDir({{"$yk.bin", CompileForTest({"#C1,R5", "cut short"})}});
   Play(dir);
@@ -273,6 +429,24 @@ TEST_F(SoundInTmux, TonesSoundAtTheLessonsMomentsForTheirLengths) {
     EXPECT_NEAR(ToneRuns(high, kSampleRate)[0].hz, 800, 8);
     EXPECT_NEAR(ToneRuns(low, kSampleRate)[0].hz, 600, 6);
   }
+}
+
+// The terminal rings its own bell; the recording gets it as the window
+// host's bell tone, 880 Hz for 120 ms (the device plays nothing for it).
+TEST_F(SoundInTmux, TheTerminalsBellIsInTheRecording) {
+  auto dir = MakeLessonDir({{"$yk.chp", TextChapter({"#D.5", "#NB", "#C1,R5", "Rang.", "#W", "#X"})}});
+  PlayWithSound(dir);
+  ASSERT_TRUE(tmux_->WaitForText("Rang.", 8000)) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux_->SendKeys({"C-c"});
+  ExpectEndedCleanly(130);
+  const WavData wav = ReadWav(sound_ / "out.wav");
+  ASSERT_TRUE(wav.ok);
+  const auto runs = ToneRuns(wav.samples, kSampleRate);
+  ASSERT_EQ(runs.size(), 1u) << Describe(runs, kSampleRate);
+  EXPECT_NEAR(runs[0].LengthMs(kSampleRate), 120.0, kLengthSlackMs);
+  EXPECT_NEAR(runs[0].hz, 880, 9);
+  EXPECT_TRUE(ToneRuns(ReadRawSamples(sound_ / "disk.raw"), kSampleRate).empty());
 }
 
 TEST_F(SoundInTmux, AfterASilenceTheDeviceOpensAgainForTheWholeTone) {

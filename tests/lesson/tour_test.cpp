@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "authoring/lint.h"
 #include "lesson/lesson_support.h"
+#include "toolkit/cp437.h"
 
 namespace quill::test {
 namespace {
@@ -23,6 +25,45 @@ std::string EnterThrough(int pages) {
   std::string keys;
   for (int i = 0; i < pages; ++i) keys += "snap\nEnd\nEnter\n";
   return keys;
+}
+
+// What reads like a fault of the player on a screen of our lessons, or "":
+// a word drawn in two colours, brown on blue (yellow made "bright" again),
+// or a stripe of text on the normal blue across something of another
+// background.
+std::string SlipOf(const nlohmann::json& snap) {
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = RowText(snap, row);
+    // The row's characters by column; only ASCII letters matter here.
+    std::string cells;
+    for (size_t at = 0; at < text.size();) {
+      const auto c = DecodeUtf8(text, at);
+      cells += c && *c < 128 ? static_cast<char>(*c) : '?';
+    }
+    cells.resize(80, ' ');
+    auto letter = [&](int col) { return std::isalpha(static_cast<unsigned char>(cells[col - 1])) != 0; };
+    const std::string where = "row " + std::to_string(row) + ": " + text;
+    for (int col = 1; col <= 80; ++col) {
+      const int attr = CellAttr(snap, col, row);
+      const size_t wordStart = cells.find_last_of(' ', col - 1) + 1;
+      if (attr == 0x16 && letter(col) && cells.compare(wordStart, 5, "brown") != 0)
+        return "brown on blue at column " + std::to_string(col) + ", " + where;
+      if (col > 1 && letter(col) && letter(col - 1) && attr != CellAttr(snap, col - 1, row))
+        return "a word in two colours at column " + std::to_string(col) + ", " + where;
+    }
+    // Text on the normal blue across something of one other background.
+    auto bg = [&](int col) { return CellAttr(snap, col, row) >> 4 & 7; };
+    for (int col = 2; col < 80; ++col) {
+      if (bg(col) != 1 || bg(col - 1) == 1) continue;
+      int end = col;
+      bool words = false;
+      for (; end <= 80 && bg(end) == 1; ++end) words = words || letter(end);
+      if (words && end <= 80 && bg(col - 1) == bg(end))
+        return "text on blue across another background from column " + std::to_string(col) + ", " + where;
+      col = end;
+    }
+  }
+  return "";
 }
 
 TEST(Examples, EveryChapterPlaysToItsEnd) {
@@ -50,6 +91,7 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
       ASSERT_FALSE(run.Snaps().empty());
       for (const auto& snap : run.Snaps()) {
         EXPECT_EQ(ScreenText(snap).find("ERROR"), std::string::npos) << ScreenText(snap);
+        EXPECT_EQ(SlipOf(snap), "") << ScreenText(snap);
       }
       // The last screen before the end is the closing screen.
       const auto snaps = run.Snaps();
@@ -58,6 +100,37 @@ TEST(Examples, EveryChapterPlaysToItsEnd) {
     }
   }
   EXPECT_GE(chapters, 1);
+}
+
+// The drawing chapter's boxes: the box that leaves its border out shows its
+// colours and no border, and the line after the pop-up note lines up with
+// the page's text.
+TEST(Examples, TheDrawingChaptersBoxesReadAsTheTextSays) {
+  const fs::path tour = fs::path(QUILL_SOURCE_DIR) / "examples" / "tour";
+  std::map<std::string, std::string> files;
+  for (const auto& f : fs::directory_iterator(tour)) files[f.path().filename().string()] = ReadFileBytes(f.path());
+  files["$yk.chp"] = files["DRAWING.chp"];
+  HeadlessRun run = RunHeadless(MakeLessonDir(files), "Enter\nsnap boxes\nEnter\nwait 3000\nEnter\nsnap after\n");
+  const auto boxes = run.Snaps("boxes").at(0);
+  const auto [row, col] = std::pair{15, static_cast<int>(RowText(boxes, 13).find("leave its border out")) + 1};
+  ASSERT_GT(col, 0) << ScreenText(boxes);
+  // The second box, columns 42 to 70 of rows 15 to 20: its own background,
+  // blank edges.
+  for (int r = row; r <= 20; ++r) {
+    EXPECT_EQ(CellAttr(boxes, 42, r) >> 4 & 7, 7) << ScreenText(boxes);
+    EXPECT_EQ(CellAttr(boxes, 70, r) >> 4 & 7, 7) << ScreenText(boxes);
+  }
+  const std::string top = RowText(boxes, 15);
+  EXPECT_EQ(top.substr(top.size() - 20).find_first_not_of(' '), std::string::npos) << top;
+  const auto after = run.Snaps("after").at(0);
+  int pageCol = 0, noteCol = 0;
+  for (int r = 4; r <= 24; ++r) {
+    const std::string text = RowText(after, r);
+    if (text.find("This page stays") != std::string::npos) pageCol = static_cast<int>(text.find_first_not_of(' '));
+    if (text.find("More text") != std::string::npos) noteCol = static_cast<int>(text.find_first_not_of(' '));
+  }
+  EXPECT_GT(pageCol, 0) << ScreenText(after);
+  EXPECT_EQ(noteCol, pageCol) << ScreenText(after);
 }
 
 // The typed files of the tour are built from the YAML sources beside it:

@@ -159,6 +159,35 @@ TEST(MenuHeadless, TheMenuPageColoursAndAnEmptyTitleKeepTheLastTitle) {
   EXPECT_EQ(RowText(menu, 10).find("┌") != std::string::npos, true) << ScreenText(menu);
 }
 
+// The menu page clears the screen in its own background and leaves the
+// lesson's colours as they were: a chosen chapter writes in them, and the
+// report of a chapter that is missing clears the screen in them.
+TEST(MenuHeadless, TheMenuPageLeavesTheLessonsColoursAsTheyWere) {
+  MenuData m = MenuOf(2);
+  m.pageBg = 2;
+  auto files = MenuLesson(m);
+  files["CH1.chp"] = "Hello\n#W\n#X\n";
+  files.erase("CH2.chp");
+  auto dir = MakeLessonDir(files);
+
+  HeadlessRun run = RunHeadless(dir, "snap menu\nEnter\nsnap chapter\n");
+  auto menu = run.Snaps("menu").at(0);
+  EXPECT_EQ(CellAttr(menu, 1, 20), 0x27) << "the page is cleared in its background";
+  auto chapter = run.Snaps("chapter").at(0);
+  auto [row, col] = Find(chapter, "Hello");
+  ASSERT_GT(row, 0) << ScreenText(chapter);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(CellAttr(chapter, col + i, row), 0x07) << "Hello, letter " << i;
+
+  // CH2 is missing: its report stands on a screen cleared in the lesson's
+  // colours.
+  auto missing = MessageOf(files, "Down\nEnter\n");
+  ASSERT_FALSE(missing.is_null());
+  EXPECT_NE(RowText(missing, 1).find("ERROR - Unable to find the file CH2."), std::string::npos)
+      << ScreenText(missing);
+  EXPECT_EQ(CellAttr(missing, 1, 1), 0x07);
+  EXPECT_EQ(CellAttr(missing, 40, 12), 0x07);
+}
+
 TEST(MenuHeadless, TheMouseMovesOneRowOrItemWithoutWrappingAndClicksChoose) {
   HeadlessRun run = RunHeadless(MakeLessonDir(MenuLesson(MenuOf(6))),
                                 "mouse up\nmouse left\nsnap corner\n"

@@ -85,6 +85,14 @@ TEST(TextTest, FormatRealRoundsWithoutLeadingBlanks) {
     EXPECT_EQ(FormatReal(c.v, c.decimals), c.text) << c.v << " to " << c.decimals;
 }
 
+TEST(TextTest, OneLineJoinsLinesWithSemicolons) {
+  EXPECT_EQ(OneLine("--volume: 200 not in range\nRun with --help for more information.\n"),
+            "--volume: 200 not in range; Run with --help for more information.");
+  EXPECT_EQ(OneLine("  a  b \r\n\n c\t"), "a  b; c");
+  EXPECT_EQ(OneLine("one line"), "one line");
+  EXPECT_EQ(OneLine("\n\n"), "");
+}
+
 TEST(TextTest, FileBaseName) {
   struct Case {
     const char* path;

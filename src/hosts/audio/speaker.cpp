@@ -350,6 +350,19 @@ void Speaker::Tone(int hz, Clock::time_point at) {
   }
 }
 
+void Speaker::Bell(Clock::time_point at, bool play) {
+  const auto end = at + std::chrono::microseconds(kBellUs);
+  if (play) {
+    Tone(kBellHz, at);
+    Tone(0, end);
+    return;
+  }
+  Impl& m = *impl_;
+  std::lock_guard lock(m.mu);
+  if (m.stopped || !m.recorder) return;
+  m.recorder->Bell(m.RecordUs(at));
+}
+
 void Speaker::Stop() {
   Impl& m = *impl_;
   {

@@ -44,6 +44,9 @@ class Speaker {
   void Open();
   // The tone becomes `hz` (0 silence) at `at`.
   void Tone(int hz, Clock::time_point at);
+  // The bell at `at`: recorded as kBellHz for kBellUs, and played so when
+  // `play` (a host without a bell of its own).
+  void Bell(Clock::time_point at, bool play);
   // Silence; closes the device and completes the recording. Idempotent.
   void Stop();
 

@@ -117,8 +117,7 @@ void WavWriter::Flush() {
 ToneRecorder::ToneRecorder(const std::string& path, int volume)
     : wav_(path), wave_(AmplitudeFor(volume)) {}
 
-void ToneRecorder::Advance(int64_t atUs) {
-  if (finished_) return;
+void ToneRecorder::WriteUpTo(int64_t atUs) {
   const int64_t target = std::max<int64_t>(atUs, 0) * kSampleRate / 1000000;
   int16_t buf[2048];
   while (wav_.Samples() < target) {
@@ -130,13 +129,33 @@ void ToneRecorder::Advance(int64_t atUs) {
   }
 }
 
+void ToneRecorder::Advance(int64_t atUs) {
+  if (finished_) return;
+  while (!pending_.empty() && pending_.front().atUs <= atUs) {
+    WriteUpTo(pending_.front().atUs);
+    wave_.SetTone(pending_.front().hz);
+    pending_.pop_front();
+  }
+  WriteUpTo(atUs);
+}
+
 void ToneRecorder::Tone(int hz, int64_t atUs) {
+  if (finished_) return;
+  const Change change{atUs, hz};
+  pending_.insert(std::upper_bound(pending_.begin(), pending_.end(), change,
+                                   [](const Change& x, const Change& y) { return x.atUs < y.atUs; }),
+                  change);
   Advance(atUs);
-  wave_.SetTone(hz);
+}
+
+void ToneRecorder::Bell(int64_t atUs) {
+  Tone(kBellHz, atUs);
+  Tone(0, atUs + kBellUs);
 }
 
 void ToneRecorder::Finish(int64_t atUs) {
   if (finished_) return;
+  Advance(pending_.empty() ? atUs : std::max(atUs, pending_.back().atUs));
   Tone(0, atUs);
   wav_.Flush();
   finished_ = true;

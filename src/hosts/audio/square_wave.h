@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 namespace quill {
@@ -68,25 +69,41 @@ class WavWriter {
   bool failed_ = false;
 };
 
+// The bell as a tone: the window host plays it (a window has no terminal
+// bell), and every host's bell is recorded so in a --audio-out file.
+inline constexpr int kBellHz = 880;
+inline constexpr int64_t kBellUs = 120'000;
+
 // The speaker's sound on a timeline in microseconds from 0, as a WAV file:
 // the tone in effect until each change, silence where there is none, so the
 // file's timeline is the lesson's. Moments before what has been written
-// already take effect at the current end.
+// already take effect at the current end; changes given ahead of time (the
+// end of a bell) wait for their moments, in order.
 class ToneRecorder {
  public:
   ToneRecorder(const std::string& path, int volume);  // throws std::runtime_error
   // The tone changes to `hz` at `atUs`.
   void Tone(int hz, int64_t atUs);
+  // The bell from `atUs`: kBellHz for kBellUs, then silence.
+  void Bell(int64_t atUs);
   // Writes the sound up to `atUs`.
   void Advance(int64_t atUs);
-  // Silence from `atUs`; the file is complete.
+  // Silence from `atUs` (or from the last change given ahead of it); the
+  // file is complete.
   void Finish(int64_t atUs);
   // Brings the file on disk up to date.
   void Flush() { wav_.Flush(); }
 
  private:
+  struct Change {
+    int64_t atUs;
+    int hz;
+  };
+  void WriteUpTo(int64_t atUs);
+
   WavWriter wav_;
   SquareWave wave_;
+  std::deque<Change> pending_;  // in order of their moments
   bool finished_ = false;
 };
 

@@ -358,6 +358,13 @@ CommandResult RunHostCommand(const std::string& commandLine, const std::string& 
         endGroup();
         break;
       }
+      if (woken && stop.shouldSuspend && stop.suspend && stop.shouldSuspend()) {
+        // The command is a session of its own, an orphan to job control:
+        // only SIGSTOP stops it.
+        kill(-pid, SIGSTOP);
+        stop.suspend();
+        kill(-pid, SIGCONT);
+      }
       if (pidIdx >= 0 && (p[pidIdx].revents & POLLIN)) {
         reap(0);
       } else if (!pipeOpen || pidFd < 0) {

@@ -30,6 +30,12 @@ struct CommandStop {
   // or SIGQUIT arriving while the command runs first ends the command, then
   // takes its ordinary course (which, by default, ends the program).
   bool endOnSignals = false;
+  // Suspending with the command: asked after shouldStop when a wake
+  // descriptor woke. When it answers true the command's processes are
+  // stopped, `suspend` is called (the caller stops itself, and returns once
+  // it is continued), and then the command goes on.
+  std::function<bool()> shouldSuspend;
+  std::function<void()> suspend;
 };
 
 struct CommandResult {

@@ -22,7 +22,7 @@ namespace quill {
   X(GetWindowFlags) X(SetWindowMinimumSize) X(GetDisplayUsableBounds) X(GetWindowID)       \
   X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize) X(SetRenderDrawColor)      \
   X(RenderClear) X(RenderCopy) X(RenderPresent) X(CreateTexture) X(DestroyTexture)         \
-  X(UpdateTexture) X(WaitEventTimeout) X(PollEvent) X(StartTextInput) X(StopTextInput)     \
+  X(UpdateTexture) X(WaitEventTimeout) X(PollEvent) X(PushEvent) X(StartTextInput) X(StopTextInput)     \
   X(GetModState) X(GetWindowSize) X(RaiseWindow) X(GetCurrentVideoDriver)
 
 struct SdlLibrary {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 #include "toolkit/console.h"
@@ -13,12 +14,22 @@
 
 namespace quill {
 
+// Events arrive in bursts: all that one read of the terminal (or one round
+// of the window's events) brought, such as keys typed faster than the
+// lesson reads them, a key held down over a slow line, a paste. Emptying the
+// type-ahead drops what was typed before the lesson asked, but never the
+// rest of a burst the lesson has begun to read: those keys were typed
+// together with one that already counted, so "Left Left" moves two stops
+// and "Left Enter" chooses where the first key moved to.
 class TypeAhead {
  public:
   // Keys as a generous keyboard buffer; mouse movements beyond a few are
   // dropped so that a moving mouse cannot flood it.
   static constexpr size_t kMaxQueued = 256;
   static constexpr size_t kMaxMouseQueued = 32;
+
+  // What is pushed from now on arrived together, after what came before.
+  void BeginBurst() { ++burst_; }
 
   // Queues `in` unless the buffer is full; a right press is counted either way.
   void Push(const InputEvent& in) {
@@ -29,37 +40,55 @@ class TypeAhead {
       if (movement && mouseQueued_ >= kMaxMouseQueued) return;
       ++mouseQueued_;
     }
-    queue_.push_back(in);
+    queue_.push_back({in, burst_});
   }
   bool Empty() const { return queue_.empty(); }
   bool Full() const { return queue_.size() >= kMaxQueued; }
   // A keyboard key is waiting (mouse events do not count).
   bool KeyWaiting() const {
-    return std::any_of(queue_.begin(), queue_.end(), [](const InputEvent& q) { return !q.IsMouse(); });
+    return std::any_of(queue_.begin(), queue_.end(), [](const Queued& q) { return !q.event.IsMouse(); });
   }
   // The first event; the queue is not empty.
   InputEvent Pop() {
-    const InputEvent q = queue_.front();
+    const Queued q = queue_.front();
     queue_.pop_front();
-    if (q.IsMouse() && mouseQueued_ > 0) --mouseQueued_;
-    return q;
+    if (q.event.IsMouse() && mouseQueued_ > 0) --mouseQueued_;
+    readBurst_ = q.burst;
+    return q.event;
   }
+  // Drops everything but the rest of the burst the last Pop came from.
   void Clear() {
+    std::erase_if(queue_, [this](const Queued& q) { return q.burst != readBurst_; });
+    CountMouse();
+  }
+  // Drops everything, the rest of the burst being read too.
+  void DropAll() {
     queue_.clear();
     mouseQueued_ = 0;
   }
   // Forgets the press count and the queued mouse events.
   void ResetMouse() {
     rightPresses_ = 0;
-    std::erase_if(queue_, [](const InputEvent& q) { return q.IsMouse(); });
+    std::erase_if(queue_, [](const Queued& q) { return q.event.IsMouse(); });
     mouseQueued_ = 0;
   }
   int RightPresses() const { return rightPresses_; }
 
  private:
-  std::deque<InputEvent> queue_;
+  struct Queued {
+    InputEvent event;
+    uint64_t burst;
+  };
+  void CountMouse() {
+    mouseQueued_ = static_cast<size_t>(
+        std::count_if(queue_.begin(), queue_.end(), [](const Queued& q) { return q.event.IsMouse(); }));
+  }
+
+  std::deque<Queued> queue_;
   size_t mouseQueued_ = 0;
   int rightPresses_ = 0;
+  uint64_t burst_ = 1;
+  uint64_t readBurst_ = 0;  // none read yet
 };
 
 // Successive delays keep time against absolute deadlines, so a long run of

@@ -234,6 +234,8 @@ void HeadlessConsole::Tone(int hz) {
 }
 
 void HeadlessConsole::Bell() {
+  // A recording gets the window host's bell tone, unless a tone sounds.
+  if (recorder_ && toneHz_ == 0) recorder_->Bell(Micros(now_));
   nlohmann::ordered_json ev;
   ev["event"] = "bell";
   ev["t"] = now_;

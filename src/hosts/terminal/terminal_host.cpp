@@ -86,6 +86,12 @@ void TerminalConsole::ClearTypeAhead() {
   m.typeAhead.Clear();
 }
 
+void TerminalConsole::DiscardTypeAhead() {
+  Impl& m = *impl_;
+  if (m.active) m.Pump(Clock::now());
+  m.typeAhead.DropAll();
+}
+
 void TerminalConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.active) m.Pump(Clock::now());
@@ -123,12 +129,18 @@ int64_t TerminalConsole::NowMs() {
 
 void TerminalConsole::Tone(int hz) {
   Impl& m = *impl_;
+  m.toneHz = hz;
   if (!m.active || !m.options.speaker) return;
   m.options.speaker->Tone(hz, m.delays.Moment());
 }
 
 void TerminalConsole::Bell() {
-  if (impl_->active) impl_->WriteOut(impl_->ti.bel);
+  Impl& m = *impl_;
+  if (!m.active) return;
+  m.WriteOut(m.ti.bel);
+  // The terminal rings it; a recording gets the window host's bell tone,
+  // unless a tone sounds (as in the window).
+  if (m.options.speaker && m.toneHz == 0) m.options.speaker->Bell(m.delays.Moment(), false);
 }
 
 void TerminalConsole::RunCommand(const std::string& commandLine, const std::string& workDir,
@@ -141,14 +153,21 @@ void TerminalConsole::RunCommand(const std::string& commandLine, const std::stri
   }
   // The terminal stays as it is. The keyboard is read meanwhile, so Ctrl-C
   // (or a signal) that ends the player first ends the command's process
-  // group; other keys become type-ahead.
+  // group; Ctrl-Z (or SIGTSTP) suspends the player and the command together,
+  // and both go on, the screen redrawn, when the player is continued; other
+  // keys become type-ahead.
   CommandStop stop;
-  stop.wakeFds = {m.sigRead, m.options.inFd};
+  stop.wakeFds = {m.sigRead, m.inFd};
   stop.shouldStop = [&m] {
     m.TakeSignalBytes();
-    pollfd in{m.options.inFd, POLLIN, 0};
+    pollfd in{m.inFd, POLLIN, 0};
     if (poll(&in, 1, 0) > 0) m.ReadInput();
     return m.terminateSignal != 0;
+  };
+  stop.shouldSuspend = [&m] { return m.suspendWanted; };
+  stop.suspend = [&m] {
+    m.suspendWanted = false;
+    m.Suspend();
   };
   RunHostCommand(commandLine, workDir, output, stop);
   m.delays.MakeStale();

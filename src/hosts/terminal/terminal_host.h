@@ -47,6 +47,7 @@ class TerminalConsole : public Console {
   InputEvent ReadInput() override;
   int RightPresses() override;
   void ClearTypeAhead() override;
+  void DiscardTypeAhead() override;
   void ResetMouse() override;
   void Delay(int ms) override;
   int DelaySteps(int stepMs, int steps) override;

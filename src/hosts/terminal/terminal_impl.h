@@ -89,6 +89,7 @@ struct TerminalConsole::Impl final : term::Closable {
   // The deadlines the lesson's delays keep; stale after a wait for a key, a
   // command, a suspension.
   DelayClock delays;
+  int toneHz = 0;  // the tone the lesson last started (0: none)
 
   // When a checkpoint next looks at the input and the signal pipe.
   Clock::time_point nextLook{};

@@ -54,6 +54,8 @@ void TerminalConsole::Impl::ReadInput() {
   char buf[4096];
   ssize_t n = read(inFd, buf, sizeof buf);
   if (n > 0) {
+    // What one read brings arrived together (see TypeAhead).
+    typeAhead.BeginBurst();
     decoder.Feed(std::string_view(buf, static_cast<size_t>(n)));
     escDeadline = Clock::now() + kEscapeWait;
     Deliver();

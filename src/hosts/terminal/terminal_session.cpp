@@ -180,7 +180,7 @@ void TerminalConsole::Impl::Open() {
   encoder = std::make_unique<ScreenEncoder>(ti, utf8);
 
   // The bytes that put the terminal back after a crash.
-  std::string reset = kMouseOff + ti.sgr0 + ti.cnorm + ti.rmcup;
+  std::string reset = kMouseOff + ti.sgr0 + (ti.rmcup.empty() ? ti.clear : std::string()) + ti.cnorm + ti.rmcup;
   g_resetLen = std::min(reset.size(), sizeof g_resetBytes);
   std::memcpy(g_resetBytes, reset.data(), g_resetLen);
   g_resetModes = savedModes;
@@ -214,8 +214,10 @@ std::string TerminalConsole::Impl::LeaveBytes() const {
   if (caps.mouse) s += kMouseOff;
   AppendMergingSgr(ti.sgr0, s);
   if (!ti.rmacs.empty() && ti.sgr0.find(ti.rmacs) == std::string::npos) s += ti.rmacs;
-  // The shell's prompt goes below the last row on a terminal without an
-  // alternate screen.
+  // A terminal without an alternate screen keeps what was drawn: it is
+  // cleared, however the player ends (a normal end, Ctrl-C, a signal, a
+  // suspension), and the shell's prompt goes to the last row.
+  if (ti.rmcup.empty()) s += ti.clear;
   s += TermInfo::Param(ti.cup, lines - 1, 0);
   s += ti.cnorm;
   if (ti.am) s += ti.smam;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "hosts/common/sdl_library.h"
 #include "hosts/common/type_ahead.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_signals.h"
 #include "toolkit/cp437.h"
 #include "toolkit/toolkit.h"
 
@@ -25,9 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 // The cursor: the last two of the cell's sixteen pixel rows.
 constexpr int kCursorTop = 14;
-// The bell, as the speaker plays it.
-constexpr int kBellHz = 880;
-constexpr auto kBellLength = std::chrono::milliseconds(120);
 
 uint32_t Argb(uint32_t rgb) { return 0xFF000000u | rgb; }
 
@@ -60,8 +59,10 @@ struct WindowConsole::Impl {
 
   DelayClock delays;
   // When a checkpoint next looks at the window's events (the window closed,
-  // Ctrl-C, SIGINT and SIGTERM, which SDL turns into closing it).
+  // Ctrl-C, a signal that ends the player).
   Clock::time_point nextLook{};
+  // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the player as in the terminal.
+  std::optional<EndingSignals> signals;
 
   void Open();
   void Close();
@@ -122,6 +123,9 @@ void WindowConsole::Impl::Open() {
   std::string error;
   sdl = LoadSdl(&error);
   if (!sdl) throw WindowError(error);
+  // SDL would turn SIGINT and SIGTERM alike into closing the window; the
+  // window host handles the signals itself, so each ends with its status.
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   {
     QuietStderr quiet;
     if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("there is no display: ") + sdl->GetError());
@@ -159,6 +163,11 @@ void WindowConsole::Impl::Open() {
     throw WindowError("cannot open a window: " + why);
   }
   open = true;
+  signals.emplace([lib = sdl] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    lib->PushEvent(&quit);
+  });
   caps.sound = options.speaker && options.speaker->Audible();
   caps.mouse = options.mouse;
   sdl->SetWindowMinimumSize(window, kWindowPixelsWide / 2, kWindowPixelsHigh / 2);
@@ -170,6 +179,7 @@ void WindowConsole::Impl::Open() {
 
 void WindowConsole::Impl::Close() {
   if (options.speaker) options.speaker->Stop();
+  signals.reset();
   if (!sdl) return;
   if (texture) sdl->DestroyTexture(texture);
   if (renderer) sdl->DestroyRenderer(renderer);
@@ -181,8 +191,10 @@ void WindowConsole::Impl::Close() {
 }
 
 void WindowConsole::Impl::EndClosed() {
+  // Closed by the reader (or Ctrl-C): 130; ended by a signal: 128 + it.
+  const int sig = EndingSignals::Caught();
   Close();
-  std::exit(kWindowClosedStatus);
+  std::exit(sig ? 128 + sig : kWindowClosedStatus);
 }
 
 // --- Drawing -----------------------------------------------------------------
@@ -328,6 +340,11 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
     }
     case SDL_MOUSEMOTION: {
       if (!caps.mouse) break;
+      // SDL reports where the pointer is when it enters the window (or the
+      // window opens under it) as a motion by nothing. The reader has not
+      // moved: as in a terminal, the first report of a real movement only
+      // places the mouse, and the movements after it count.
+      if (ev.motion.xrel == 0 && ev.motion.yrel == 0) break;
       bool inside;
       int col, row;
       MouseAt(ev.motion.x, ev.motion.y, inside, col, row);
@@ -364,8 +381,14 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
 
 void WindowConsole::Impl::Pump(Clock::time_point until, Until what) {
   bool first = true;
+  bool waited = false;  // `ev` holds the event the wait woke for
   SDL_Event ev;
   for (;;) {
+    if (EndingSignals::Caught()) EndClosed();
+    // The events taken in one round arrived together (see TypeAhead).
+    typeAhead.BeginBurst();
+    if (waited) Handle(ev);
+    waited = false;
     while (sdl->PollEvent(&ev)) Handle(ev);
     auto now = Clock::now();
     const auto blinkDue = UpdateBlink(now);
@@ -380,7 +403,7 @@ void WindowConsole::Impl::Pump(Clock::time_point until, Until what) {
       timeoutMs = static_cast<int>(std::min<int64_t>(
           std::chrono::ceil<std::chrono::milliseconds>(left).count(), 24 * 3600 * 1000));
     }
-    if (sdl->WaitEventTimeout(&ev, timeoutMs)) Handle(ev);
+    waited = sdl->WaitEventTimeout(&ev, timeoutMs) != 0;
   }
 }
 
@@ -471,6 +494,12 @@ void WindowConsole::ClearTypeAhead() {
   m.typeAhead.Clear();
 }
 
+void WindowConsole::DiscardTypeAhead() {
+  Impl& m = *impl_;
+  if (m.open) m.Pump(Clock::now());
+  m.typeAhead.DropAll();
+}
+
 void WindowConsole::ResetMouse() {
   Impl& m = *impl_;
   if (m.open) m.Pump(Clock::now());
@@ -514,16 +543,17 @@ void WindowConsole::Bell() {
   // A window has no terminal bell: the speaker beeps, unless a tone sounds.
   Impl& m = *impl_;
   if (!m.open || !m.options.speaker || m.toneHz != 0) return;
-  const auto at = m.delays.Moment();
-  m.options.speaker->Tone(kBellHz, at);
-  m.options.speaker->Tone(0, at + kBellLength);
+  m.options.speaker->Bell(m.delays.Moment(), true);
 }
 
 void WindowConsole::RunCommand(const std::string& commandLine, const std::string& workDir,
                                const CommandOutput& output) {
   Impl& m = *impl_;
   if (m.options.noCommands) return;
-  RunHostCommand(commandLine, workDir, output);
+  // A signal that ends the player ends the command first.
+  CommandStop stop;
+  stop.endOnSignals = true;
+  RunHostCommand(commandLine, workDir, output, stop);
   m.delays.MakeStale();
   if (m.open) m.Pump(Clock::now());
 }

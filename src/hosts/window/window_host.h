@@ -5,7 +5,8 @@
 // the blinking underline cursor, keys by the reader's layout, the mouse in
 // cells. It sleeps in SDL's event wait with the next deadline (a delay, a
 // blink, the cursor) as its timeout. Closing the window ends the player like
-// Ctrl-C: exit status 130.
+// Ctrl-C: exit status 130; signal N (SIGTERM, SIGHUP, SIGQUIT) ends it with
+// 128 + N, as in the terminal.
 #pragma once
 
 #include <memory>
@@ -56,6 +57,7 @@ class WindowConsole : public Console {
   InputEvent ReadInput() override;
   int RightPresses() override;
   void ClearTypeAhead() override;
+  void DiscardTypeAhead() override;
   void ResetMouse() override;
   void Delay(int ms) override;
   int DelaySteps(int stepMs, int steps) override;
