@@ -80,9 +80,13 @@ TEST(HostileFiles, RuntimeErrorsNameFilesAsTheLessonFolderDoes) {
 // fixed size, so the player's memory does not grow with the file.
 TEST(HostileFiles, PageMarksInFlatMemory) {
 #if defined(__SANITIZE_ADDRESS__)
+  // A sanitizer build reads far slower and takes far more memory for itself:
+  // the bound there only catches a runaway.
   constexpr int kBlocks = 4;
+  constexpr long kBoundKb = 256 * 1024;
 #else
   constexpr int kBlocks = 64;
+  constexpr long kBoundKb = 48 * 1024;
 #endif
   TempLesson lesson;
   {
@@ -104,7 +108,7 @@ TEST(HostileFiles, PageMarksInFlatMemory) {
   EXPECT_EQ(played.status, 124) << played.err;
   EXPECT_NE(played.out.find("Beyond"), std::string::npos);
   // Old: one 8-byte offset per mark, 32 million marks: over 256 MB.
-  EXPECT_LT(played.peakRssKb, 48 * 1024);
+  EXPECT_LT(played.peakRssKb, kBoundKb);
 }
 
 }  // namespace
