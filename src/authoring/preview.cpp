@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -50,6 +51,9 @@ struct PlayResult {
   int status = -1;
   std::vector<Snapshot> snaps;
   std::string err;
+  // The player's word on its last wait for the reader, from its transcript:
+  // "> Menu: ...", "> Buttons: ..." and so on.
+  std::string lastWait;
 };
 
 std::string ReadText(const fs::path& p) {
@@ -101,7 +105,7 @@ std::vector<std::string> WithSampler(std::vector<std::string> items) {
 PlayResult Play(const fs::path& player, const fs::path& lesson, const std::vector<std::string>& keys,
                 const ScratchDir& scratch) {
   const fs::path keyFile = scratch.Path() / "keys.txt", outFile = scratch.Path() / "run.jsonl",
-                 errFile = scratch.Path() / "stderr.txt";
+                 errFile = scratch.Path() / "stderr.txt", transcriptFile = scratch.Path() / "transcript.txt";
   {
     std::ofstream k(keyFile, std::ios::binary | std::ios::trunc);
     for (const auto& item : keys) k << item << "\n";
@@ -109,7 +113,7 @@ PlayResult Play(const fs::path& player, const fs::path& lesson, const std::vecto
   }
   std::vector<std::string> args{player.string(), "--headless", "--no-commands", "--mute",
                                 "--keys",        keyFile.string(), "--out", outFile.string(),
-                                lesson.string()};
+                                "--transcript",  transcriptFile.string(), lesson.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -130,6 +134,13 @@ PlayResult Play(const fs::path& player, const fs::path& lesson, const std::vecto
   r.err = ReadText(errFile);
   const std::string out = ReadText(outFile);
   if (!out.empty()) r.snaps = ReadSnapshots(Bytes(out.begin(), out.end()), DisplayName(outFile));
+  const std::string transcript = ReadText(transcriptFile);
+  for (size_t at = 0; at < transcript.size();) {
+    size_t end = transcript.find('\n', at);
+    if (end == std::string::npos) end = transcript.size();
+    if (transcript.compare(at, 2, "> ") == 0) r.lastWait = transcript.substr(at, end - at);
+    at = end + 1;
+  }
   return r;
 }
 
@@ -154,6 +165,26 @@ std::string RowBytes(const ScreenCells& cells, int row) {
   std::string s;
   for (int col = 1; col <= kCols; ++col) s.push_back(static_cast<char>(cells.Ch(col, row)));
   return s;
+}
+
+// A chapter menu that the player says it waits on but that no .MNU file of
+// the folder holds (a menu inside a compiled chapter): its entries as the
+// transcript names them, QUIT last (the lit mark is dropped, so the menu is
+// the same whichever entry is lit). None for any other wait.
+std::optional<std::vector<std::string>> MenuOfTranscript(const std::string& lastWait) {
+  const std::string lead = "> Menu: ";
+  if (lastWait.compare(0, lead.size(), lead) != 0) return std::nullopt;
+  std::string list = lastWait.substr(lead.size());
+  const std::string lit = " (highlighted)";
+  if (const size_t at = list.find(lit); at != std::string::npos) list.erase(at, lit.size());
+  std::vector<std::string> entries;
+  for (size_t at = 0;;) {
+    const size_t comma = list.find(", ", at);
+    entries.push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  return entries;
 }
 
 // The menu whose title and every caption the screen shows, if any.
@@ -280,6 +311,8 @@ PreviewResult PreviewLesson(const fs::path& lesson, const PreviewOptions& option
   std::vector<Answer> answers;
   std::set<std::string> seen;
   std::map<const MenuData*, size_t> nextItem;
+  // Menus known only from the transcript, by their entries.
+  std::map<std::vector<std::string>, size_t> nextEntry;
   std::string chapter = "$yk";
   int page = 0;
   size_t retry = 0;  // which OtherAnswer the last page was given, + 1
@@ -325,8 +358,12 @@ PreviewResult PreviewLesson(const fs::path& lesson, const PreviewOptions& option
     // A chapter menu comes back as it was when a chapter ends; it is the
     // same page again only when it is to be answered the same way.
     const MenuData* menu = MenuOnScreen(menus, wait->cells);
+    const std::optional<std::vector<std::string>> entries =
+        menu ? std::nullopt : MenuOfTranscript(run.lastWait);
     const std::string key =
-        ScreenKey(wait->cells) + (menu ? "menu " + std::to_string(nextItem[menu]) : std::string());
+        ScreenKey(wait->cells) + (menu      ? "menu " + std::to_string(nextItem[menu])
+                                  : entries ? "menu " + std::to_string(nextEntry[*entries])
+                                            : std::string());
     if (seen.count(key) && !answers.empty() && !lastWasPauseBar && retry < kOtherAnswers) {
       // The last answer led back to a page already shown: take it back and
       // try another before calling the lesson a loop.
@@ -361,6 +398,24 @@ PreviewResult PreviewLesson(const fs::path& lesson, const PreviewOptions& option
         for (size_t k = 0; k < next; ++k) keys.push_back("Right");
         keys.push_back("Enter");
         chapter = Utf8(menu->items[next].chapter);
+        page = 0;
+        ++next;
+      } else {
+        keys.push_back("Esc");  // the highlight on QUIT
+        keys.push_back("Enter");
+      }
+    } else if (entries) {
+      // The title bar names the menu; the entries, the chapters.
+      std::string title = Utf8(RowBytes(wait->cells, 1));
+      title.erase(0, title.find_first_not_of(' '));
+      title.erase(title.find_last_not_of(' ') + 1);
+      p.chapter = title;
+      size_t& next = nextEntry[*entries];
+      if (next + 1 < entries->size()) {
+        keys.push_back("Home");
+        for (size_t k = 0; k < next; ++k) keys.push_back("Right");
+        keys.push_back("Enter");
+        chapter = (*entries)[next];
         page = 0;
         ++next;
       } else {

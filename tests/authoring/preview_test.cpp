@@ -131,6 +131,31 @@ TEST(Preview, WaitsThatEndByThemselvesArePagesToo) {
   EXPECT_EQ(Pictures(d.Dir() / "sheet"), (std::set<std::string>{"001.png", "002.png", "003.png", "004.png"}));
 }
 
+// A compiled lesson keeps its menu inside its first chapter, with no .MNU
+// file beside it: the player's own word on its waits shows the menu, and
+// every chapter of it is visited.
+TEST(Preview, AMenuInsideACompiledChapterIsAMenuToo) {
+  TempLesson d;
+  fs::create_directories(d.Dir() / "src");
+  d.Write("src/$yk.chp", "#EW\nWelcome.\n#W\n#MMAIN\n#X\n");
+  d.Write("src/main.yaml",
+          "kind: menu\ntitle: Inside\nheadings: [Choose, and press Enter]\n"
+          "colours: {title: [15, 4], page: 1, highlight: [15, 4], item: 14, box: 1, frame: 11}\n"
+          "frame_style: 7\nitems:\n  - {caption: First things, chapter: ONE}\n"
+          "  - {caption: Second things, chapter: TWO}\n");
+  ASSERT_EQ(RunQuillmark("build src/main.yaml -o src/MAIN.MNU", d.Dir()).status, 0);
+  fs::create_directories(d.Dir() / "lesson");
+  ASSERT_EQ(RunQuillmark("compile 'src/$yk.chp' -o 'lesson/$yk.bin'", d.Dir()).status, 0);
+  d.Write("lesson/ONE.chp", "#EW\nThe first chapter.\n#W\n#X\n");
+  d.Write("lesson/TWO.chp", "#EW\nThe second chapter.\n#W\n#X\n");
+  const auto r = RunQuillmark("preview lesson -o sheet", d.Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> firstPages;
+  for (const auto& c : Captions(ReadFileText(d.Dir() / "sheet/index.html")))
+    if (c.size() > 8 && c.compare(c.size() - 8, 8, ", page 1") == 0) firstPages.push_back(c.substr(0, c.size() - 8));
+  EXPECT_EQ(firstPages, (std::vector<std::string>{"$yk", "First things", "Second things"}));
+}
+
 TEST(Preview, RefusesToWriteInTheLessonAndAPlayerThatIsNotThere) {
   TempLesson d;
   fs::create_directories(d.Dir() / "lesson");
