@@ -232,8 +232,11 @@ void ByteFile::Fill() {
   uint64_t want = std::min<uint64_t>(buf_.size(), size_ - pos_);
   // A hole in a sparse file reads as zero bytes: they are given without
   // reading them, which spares the system filling its cache with zeros.
+  // (A system without SEEK_DATA, the browser's memory files, has no holes.)
+  uint64_t hole = 0;
+#ifdef SEEK_DATA
   const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
-  uint64_t hole = data >= 0 ? static_cast<uint64_t>(data) - pos_ : 0;
+  if (data >= 0) hole = static_cast<uint64_t>(data) - pos_;
   if (data < 0 && errno == ENXIO) {
     // No data from here on: a hole up to the end, unless the file has
     // become shorter, which the read below finds.
@@ -241,6 +244,7 @@ void ByteFile::Fill() {
     if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > pos_)
       hole = std::min<uint64_t>(size_, static_cast<uint64_t>(st.st_size)) - pos_;
   }
+#endif
   if (hole > 0) {
     want = std::min(want, hole);
     std::memset(buf_.data(), 0, want);
@@ -266,7 +270,7 @@ std::span<const uint8_t> ByteFile::PeekSlow() {
   CheckOpen();
   if (pos_ >= size_) return {};
   Fill();
-  return {buf_.data(), bufLen_};
+  return {buf_.data(), static_cast<size_t>(bufLen_)};
 }
 
 uint8_t ByteFile::ReadByteSlow() {

@@ -96,7 +96,7 @@ class ByteFile {
   // Valid until the next call on the handle other than Advance.
   std::span<const uint8_t> Peek() {
     if (pos_ - bufStart_ < bufLen_) [[likely]]
-      return {buf_.data() + (pos_ - bufStart_), bufLen_ - (pos_ - bufStart_)};
+      return {buf_.data() + (pos_ - bufStart_), static_cast<size_t>(bufLen_ - (pos_ - bufStart_))};
     return PeekSlow();
   }
   // Moves the position on by `n` of the bytes Peek gave.

@@ -3,9 +3,11 @@
 #include "toolkit/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -76,6 +78,25 @@ T ParseWhole(std::string_view s) {
   return static_cast<T>(v);
 }
 
+// The whole of `t` as a decimal real number (digits, a point, an
+// exponent): false when it is not one or out of range.
+bool ReadDecimal(const std::string& t, double& v) {
+#if defined(__cpp_lib_to_chars)
+  const char* end = t.data() + t.size();
+  auto [p, ec] = std::from_chars(t.data(), end, v, std::chars_format::general);
+  return ec == std::errc() && p == end;
+#else
+  // A C++ library without from_chars for reals (the web build's): strtod,
+  // held to the same form (it would also take hex, "inf" and "nan"); the
+  // player never changes LC_NUMERIC, so the point is a point.
+  if (t.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(t.c_str(), &end);
+  return errno != ERANGE && end == t.c_str() + t.size();
+#endif
+}
+
 }  // namespace
 
 int16_t ParseInt(std::string_view s) { return ParseWhole<int16_t>(s); }
@@ -98,9 +119,7 @@ double ParseReal(std::string_view s) {
   size_t j = t[0] == '-' ? 1 : 0;
   if (j >= t.size() || t[j] < '0' || t[j] > '9') return 0;
   double v = 0;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, v, std::chars_format::general);
-  if (ec != std::errc() || p != end || !std::isfinite(v)) return 0;
+  if (!ReadDecimal(t, v) || !std::isfinite(v)) return 0;
   return v;
 }
 
