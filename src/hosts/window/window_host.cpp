@@ -11,6 +11,7 @@
 
 #include "hosts/audio/speaker.h"
 #include "hosts/common/mouse_move.h"
+#include "hosts/common/pixel_screen.h"
 #include "hosts/common/process.h"
 #include "hosts/common/quiet_stderr.h"
 #include "hosts/common/sdl_library.h"
@@ -25,14 +26,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The cursor: the last two of the cell's sixteen pixel rows.
-constexpr int kCursorTop = 14;
-
-uint32_t Argb(uint32_t rgb) { return 0xFF000000u | rgb; }
-
 }  // namespace
 
 struct WindowConsole::Impl {
+  explicit Impl(WindowOptions o) : options(std::move(o)) {}
+
   WindowOptions options;
   const SdlLibrary* sdl = nullptr;
   SDL_Window* window = nullptr;
@@ -41,15 +39,7 @@ struct WindowConsole::Impl {
   bool open = false;
   Capabilities caps{true, 16, true, false};
 
-  std::vector<uint32_t> pixels = std::vector<uint32_t>(kWindowPixelsWide * kWindowPixelsHigh, Argb(0));
-  TextScreen shown;
-  bool haveShown = false;
-  CursorState drawnCursor{0, 0, false};  // where the cursor was drawn
-  uint32_t blinkRows = 0;  // rows that hold blinking characters
-  Clock::time_point epoch = Clock::now();        // of the characters' blink
-  Clock::time_point cursorEpoch = Clock::now();  // of the cursor's, restarted when it moves
-  bool blinkVisible = true;   // the blinking characters' phase as drawn
-  bool cursorVisible = true;  // the cursor's phase as drawn
+  PixelScreen screen{options.font.rows, ArgbPalette(), options.blink};
   SDL_Rect dst{0, 0, kWindowPixelsWide, kWindowPixelsHigh};  // the screen in output pixels
   int toneHz = 0;
 
@@ -69,25 +59,13 @@ struct WindowConsole::Impl {
   [[noreturn]] void EndClosed();
 
   // Drawing.
-  void DrawCell(int col, int row);
-  void DrawRow(int row) {
-    for (int c = 1; c <= kScreenCols; ++c) DrawCell(c, row);
-  }
-  // The blinking cells of `row`.
-  void DrawBlinking(int row);
   void Layout();
   void Show();
-  bool BlinkPhase(Clock::time_point t) const {
-    return options.blink == BlinkMode::On && blinkRows
-               ? ((t - epoch) / std::chrono::milliseconds(kBlinkPhaseMs)) % 2 == 0
-               : true;
+  // Shows what blinks when its phase has changed; the next moment it does.
+  Clock::time_point UpdateBlink(Clock::time_point now) {
+    if (screen.Update(now)) Show();
+    return screen.NextChange(now);
   }
-  bool CursorPhase(Clock::time_point t) const {
-    return ((t - cursorEpoch) / std::chrono::milliseconds(kCursorPhaseMs)) % 2 == 0;
-  }
-  bool CursorShown() const { return haveShown && shown.Cursor().visible; }
-  // Redraws what blinks when its phase has changed; the next moment it does.
-  Clock::time_point UpdateBlink(Clock::time_point now);
 
   // Input.
   void Queue(uint8_t code, InputSource source) { typeAhead.Push({code, source}); }
@@ -101,20 +79,6 @@ struct WindowConsole::Impl {
   enum class Until { Deadline, Input, WaitEnding };
   void Pump(Clock::time_point until, Until what = Until::Deadline);
   bool WaitEndingQueued() const { return typeAhead.KeyWaiting() || typeAhead.RightPresses() > 0; }
-
-  // The texture's rectangles drawn since the last Show.
-  std::vector<SDL_Rect> dirty;
-  void Dirty(int col, int row, int cols) {
-    const SDL_Rect r{(col - 1) * kCellWidth, (row - 1) * kCellHeight, cols * kCellWidth, kCellHeight};
-    if (!dirty.empty()) {
-      SDL_Rect& last = dirty.back();
-      if (last.y == r.y && last.x + last.w == r.x) {
-        last.w += r.w;
-        return;
-      }
-    }
-    dirty.push_back(r);
-  }
 };
 
 // --- Opening and closing ---------------------------------------------------
@@ -173,7 +137,6 @@ void WindowConsole::Impl::Open() {
   sdl->SetWindowMinimumSize(window, kWindowPixelsWide / 2, kWindowPixelsHigh / 2);
   sdl->StartTextInput();
   Layout();
-  dirty.push_back({0, 0, kWindowPixelsWide, kWindowPixelsHigh});  // the texture starts blank
   Show();
 }
 
@@ -199,31 +162,6 @@ void WindowConsole::Impl::EndClosed() {
 
 // --- Drawing -----------------------------------------------------------------
 
-void WindowConsole::Impl::DrawCell(int col, int row) {
-  const Cell& c = shown.At(col, row);
-  const CellLook look = LookOf(c.attr, options.blink);
-  const uint32_t fg = Argb(kTextPalette[look.fg]);
-  const uint32_t bg = Argb(kTextPalette[look.bg]);
-  const bool ink = !look.blinks || blinkVisible;
-  const bool cursor = CursorShown() && cursorVisible && shown.Cursor().col == col && shown.Cursor().row == row;
-  Dirty(col, row, 1);
-  uint32_t* p = pixels.data() + (row - 1) * kCellHeight * kWindowPixelsWide + (col - 1) * kCellWidth;
-  for (int y = 0; y < kGlyphHeight; ++y, p += kWindowPixelsWide) {
-    if (cursor && y >= kCursorTop) {
-      std::fill(p, p + kCellWidth, fg);
-      continue;
-    }
-    const uint8_t bits = ink ? options.font.rows[c.ch][y] : 0;
-    for (int x = 0; x < kGlyphWidth; ++x) p[x] = (bits >> (7 - x)) & 1 ? fg : bg;
-    p[8] = ExtendsRight(c.ch) && (bits & 1) ? fg : bg;
-  }
-}
-
-void WindowConsole::Impl::DrawBlinking(int row) {
-  for (int c = 1; c <= kScreenCols; ++c)
-    if (LookOf(shown.At(c, row).attr, options.blink).blinks) DrawCell(c, row);
-}
-
 void WindowConsole::Impl::Layout() {
   int w = kWindowPixelsWide, h = kWindowPixelsHigh;
   sdl->GetRendererOutputSize(renderer, &w, &h);
@@ -243,43 +181,15 @@ void WindowConsole::Impl::Layout() {
 
 void WindowConsole::Impl::Show() {
   if (!open) return;
-  // Only the rectangles drawn since the last time go to the texture.
-  for (const SDL_Rect& r : dirty)
-    sdl->UpdateTexture(texture, &r, pixels.data() + r.y * kWindowPixelsWide + r.x, kWindowPixelsWide * 4);
-  dirty.clear();
+  // Only the rectangles painted since the last time go to the texture.
+  for (const PixelRect& p : screen.TakePainted()) {
+    const SDL_Rect r{p.x, p.y, p.w, p.h};
+    sdl->UpdateTexture(texture, &r, screen.Pixels() + r.y * kWindowPixelsWide + r.x, kWindowPixelsWide * 4);
+  }
   sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
   sdl->RenderClear(renderer);
   sdl->RenderCopy(renderer, texture, nullptr, &dst);
   sdl->RenderPresent(renderer);
-}
-
-Clock::time_point WindowConsole::Impl::UpdateBlink(Clock::time_point now) {
-  bool changed = false;
-  const bool blink = BlinkPhase(now);
-  if (blink != blinkVisible) {
-    blinkVisible = blink;
-    for (int r = 1; r <= kScreenRows; ++r)
-      if (blinkRows & (1u << (r - 1))) DrawBlinking(r);
-    changed = true;
-  }
-  const bool cur = CursorPhase(now);
-  if (cur != cursorVisible) {
-    cursorVisible = cur;
-    if (CursorShown()) {
-      DrawCell(std::clamp(shown.Cursor().col, 1, kScreenCols), std::clamp(shown.Cursor().row, 1, kScreenRows));
-      changed = true;
-    }
-  }
-  if (changed) Show();
-  // The next change of whatever blinks on the screen now.
-  auto next = Clock::time_point::max();
-  auto nextOf = [&](Clock::time_point from, int phaseMs) {
-    const auto phase = std::chrono::milliseconds(phaseMs);
-    return from + ((now - from) / phase + 1) * phase;
-  };
-  if (options.blink == BlinkMode::On && blinkRows) next = std::min(next, nextOf(epoch, kBlinkPhaseMs));
-  if (CursorShown()) next = std::min(next, nextOf(cursorEpoch, kCursorPhaseMs));
-  return next;
 }
 
 // --- Input -------------------------------------------------------------------
@@ -409,8 +319,7 @@ void WindowConsole::Impl::Pump(Clock::time_point until, Until what) {
 
 // --- The console ---------------------------------------------------------------
 
-WindowConsole::WindowConsole(WindowOptions options) : impl_(std::make_unique<Impl>()) {
-  impl_->options = std::move(options);
+WindowConsole::WindowConsole(WindowOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   impl_->Open();
 }
 
@@ -423,35 +332,7 @@ Capabilities WindowConsole::Caps() const { return impl_->caps; }
 void WindowConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   Impl& m = *impl_;
   if (!m.open) return;
-  if (!m.haveShown) {
-    damagedRows = (1u << kScreenRows) - 1;
-    m.haveShown = true;
-  }
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (!(damagedRows & (1u << (r - 1)))) continue;
-    bool blinks = false;
-    for (int c = 1; c <= kScreenCols; ++c) {
-      const Cell cell = screen.At(c, r);
-      m.shown.Set(c, r, cell);
-      blinks |= (cell.attr & 0x80) != 0;
-    }
-    m.blinkRows = blinks ? m.blinkRows | (1u << (r - 1)) : m.blinkRows & ~(1u << (r - 1));
-  }
-  const CursorState old = m.drawnCursor;
-  m.shown.SetCursor(screen.Cursor());
-  // A moved cursor shows at once, at the start of its lit phase.
-  if (!(old == screen.Cursor())) {
-    m.cursorEpoch = Clock::now();
-    m.cursorVisible = true;
-  }
-  m.blinkVisible = m.BlinkPhase(Clock::now());
-  for (int r = 1; r <= kScreenRows; ++r)
-    if (damagedRows & (1u << (r - 1))) m.DrawRow(r);
-  if (TextScreen::InBounds(old.col, old.row)) m.DrawCell(old.col, old.row);
-  const CursorState& cur = screen.Cursor();
-  const int col = std::clamp(cur.col, 1, kScreenCols), row = std::clamp(cur.row, 1, kScreenRows);
-  m.DrawCell(col, row);
-  m.drawnCursor = {col, row, cur.visible};
+  m.screen.Present(screen, damagedRows, Clock::now());
   m.Show();
 }
 
