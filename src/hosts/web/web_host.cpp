@@ -1,0 +1,249 @@
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
+#include <string_view>
+
+#include "hosts/common/mouse_move.h"
+#include "hosts/common/type_ahead.h"
+#include "hosts/web/web_keys.h"
+#include "toolkit/cp437.h"
+#include "toolkit/toolkit.h"
+
+// The browser half, in web_host.js.
+extern "C" {
+// The Unicode character of every code page 437 byte, for the snapshots.
+void qp_host_init(const uint32_t* unicodeOfCode);
+// Puts pixel rows [firstRow, endRow) of cell rows (0-based) on the canvas.
+void qp_blit(const uint32_t* pixels, int firstRow, int endRow);
+// The cells as shown (character and attribute bytes) and the cursor.
+void qp_cells(const uint8_t* cells, int col, int row, int visible);
+// Gives the browser its turn for `ms` milliseconds, or until an event
+// arrives (a key, the mouse, a setting, a stop); -1: until an event.
+void qp_sleep(int ms);
+// The next input event, or -1: kind << 24 | value. A key's name is written
+// to `name` (UTF-8, at most `size` bytes with the end).
+int qp_next_event(char* name, int size);
+// The page's blink setting: 0 on, 1 bright, 2 off.
+int qp_blink_mode();
+// True once the page has asked the lesson to stop.
+int qp_stop_requested();
+// Whether the lesson is asleep waiting for input with nothing queued.
+void qp_waiting(int on);
+// A tone of `hz` (0 stops) at `delayMs` from now (negative: that long ago).
+void qp_tone(int hz, double delayMs);
+// The page's one-line notice.
+void qp_notice(const char* text);
+// The lesson has ended with this status.
+void qp_finish(int code);
+}
+
+namespace quill {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Input events from the page.
+constexpr int kEventText = 1;    // value: a Unicode character typed
+constexpr int kEventKey = 2;     // value: modifier bits; the key's name beside
+constexpr int kEventMouse = 3;   // value: column | row << 8 of the cell under the pointer
+constexpr int kEventButton = 4;  // value: 0 the left button, 2 the right one pressed
+
+// Busy this long without a sleep, the host gives the browser a turn anyway,
+// so the page paints and answers even while a lesson draws without pausing.
+constexpr auto kBusyLimit = std::chrono::milliseconds(50);
+
+// The bell: a page has none of its own, so the speaker beeps.
+constexpr int kBellHz = 880;
+constexpr auto kBellLength = std::chrono::milliseconds(120);
+
+BlinkMode BlinkOfPage(int mode) {
+  return mode == 1 ? BlinkMode::Bright : mode == 2 ? BlinkMode::Off : BlinkMode::On;
+}
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+struct WebConsole::Impl {
+  explicit Impl(const GlyphRows& glyphs) : screen(glyphs, RgbaBytePalette(), BlinkOfPage(qp_blink_mode())) {}
+
+  PixelScreen screen;
+  TypeAhead typeAhead;
+  DelayClock delays;
+  int mouseCol = -1;
+  int mouseRow = -1;
+  int toneHz = 0;
+  Clock::time_point lastTurn = Clock::now();  // when the browser last had its turn
+
+  void Blit(uint32_t rows) {
+    if (!rows) return;
+    const int first = std::countr_zero(rows);
+    const int end = kScreenRows - std::countl_zero(rows << (32 - kScreenRows));
+    qp_blit(screen.Pixels(), first, end);
+  }
+  void Sleep(int ms) {
+    qp_sleep(ms);
+    lastTurn = Clock::now();
+  }
+  void TakeEvents();
+  // Takes the page's events and keeps the blink going until `until`, or
+  // (`untilInput`) until something is in the type-ahead.
+  void Pump(Clock::time_point until, bool untilInput);
+};
+
+void WebConsole::Impl::TakeEvents() {
+  if (qp_stop_requested()) throw WebStop{};
+  if (const BlinkMode blink = BlinkOfPage(qp_blink_mode()); blink != screen.Blink())
+    Blit(screen.SetBlink(blink, Clock::now()));
+  char name[32];
+  for (int ev; (ev = qp_next_event(name, sizeof name)) >= 0;) {
+    const int kind = ev >> 24, value = ev & 0xFFFFFF;
+    switch (kind) {
+      case kEventText:
+        if (auto code = UnicodeToCp437(static_cast<char32_t>(value)); code && *code >= 32)
+          typeAhead.Push({*code, InputSource::Character});
+        break;
+      case kEventKey:
+        // Enter, Esc, Backspace, Tab and Ctrl with a letter are characters;
+        // the rest are extended keys.
+        if (auto code = KeyCodeOfWebKey(name, static_cast<unsigned>(value)))
+          typeAhead.Push({*code, *code < 128 ? InputSource::Character : InputSource::Key});
+        break;
+      case kEventMouse: {
+        // The first report only places the mouse.
+        const int col = value & 0xFF, row = value >> 8 & 0xFF;
+        if (mouseCol > 0 && (col != mouseCol || row != mouseRow))
+          typeAhead.Push({MouseMoveKey(col - mouseCol, row - mouseRow), InputSource::Mouse});
+        mouseCol = col;
+        mouseRow = row;
+        break;
+      }
+      case kEventButton:
+        if (value == 0) typeAhead.Push({key::LeftButton, InputSource::Mouse});
+        if (value == 2) typeAhead.Push({key::RightButton, InputSource::Mouse});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void WebConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
+  for (;;) {
+    TakeEvents();
+    auto now = Clock::now();
+    Blit(screen.Update(now));
+    if (untilInput && !typeAhead.Empty()) return;
+    if (now >= until) {
+      if (now - lastTurn < kBusyLimit) return;
+      Sleep(0);
+      continue;
+    }
+    const auto wake = std::min(until, screen.NextChange(now));
+    int ms = -1;  // no deadline and nothing blinks: sleep until an event
+    if (wake != Clock::time_point::max())
+      ms = static_cast<int>(std::min<int64_t>(
+          std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero())).count(),
+          24 * 3600 * 1000));
+    if (untilInput) qp_waiting(1);
+    Sleep(ms);
+    if (untilInput) qp_waiting(0);
+  }
+}
+
+WebConsole::WebConsole(const GlyphRows& glyphs) : impl_(std::make_unique<Impl>(glyphs)) {
+  std::array<uint32_t, 256> unicode{};
+  for (int code = 0; code < 256; ++code) unicode[code] = Cp437ToUnicode(static_cast<uint8_t>(code));
+  qp_host_init(unicode.data());
+}
+
+WebConsole::~WebConsole() = default;
+
+Capabilities WebConsole::Caps() const { return {true, 16, true, true}; }
+
+void WebConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
+  Impl& m = *impl_;
+  m.Blit(m.screen.Present(screen, damagedRows, Clock::now()));
+  const TextScreen& shown = m.screen.Shown();
+  qp_cells(reinterpret_cast<const uint8_t*>(shown.Cells().data()), shown.Cursor().col, shown.Cursor().row,
+           shown.Cursor().visible);
+}
+
+bool WebConsole::KeyWaiting() {
+  Impl& m = *impl_;
+  m.Pump(Clock::now(), false);
+  return m.typeAhead.KeyWaiting();
+}
+
+InputEvent WebConsole::ReadInput() {
+  Impl& m = *impl_;
+  while (m.typeAhead.Empty()) {
+    m.Pump(Clock::time_point::max(), true);
+    m.delays.MakeStale();
+  }
+  return m.typeAhead.Pop();
+}
+
+int WebConsole::RightPresses() {
+  Impl& m = *impl_;
+  m.Pump(Clock::now(), false);
+  return m.typeAhead.RightPresses();
+}
+
+void WebConsole::ClearTypeAhead() {
+  Impl& m = *impl_;
+  m.Pump(Clock::now(), false);
+  m.typeAhead.Clear();
+}
+
+void WebConsole::ResetMouse() {
+  Impl& m = *impl_;
+  m.Pump(Clock::now(), false);
+  m.typeAhead.ResetMouse();
+}
+
+void WebConsole::Delay(int ms) {
+  Impl& m = *impl_;
+  m.Pump(ms <= 0 ? Clock::now() : m.delays.Next(ms), false);
+}
+
+int64_t WebConsole::NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void WebConsole::Tone(int hz) {
+  Impl& m = *impl_;
+  m.toneHz = hz;
+  qp_tone(hz, MsBetween(Clock::now(), m.delays.Moment()));
+}
+
+void WebConsole::Bell() {
+  Impl& m = *impl_;
+  if (m.toneHz != 0) return;
+  const double at = MsBetween(Clock::now(), m.delays.Moment());
+  qp_tone(kBellHz, at);
+  qp_tone(0, at + std::chrono::duration<double, std::milli>(kBellLength).count());
+}
+
+void WebConsole::RunCommand(const std::string& commandLine, const std::string&, const CommandOutput&) {
+  CommandSkipped(commandLine);
+}
+
+void WebConsole::CommandSkipped(const std::string& commandLine) {
+  const std::string line = "This lesson asked to run a command (" + Cp437ToUtf8(commandLine) +
+                           "); commands never run in a browser.";
+  qp_notice(line.c_str());
+}
+
+void WebConsole::Finish(int exitCode) {
+  Tone(0);
+  qp_finish(exitCode);
+}
+
+}  // namespace quill
