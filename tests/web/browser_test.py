@@ -1,0 +1,720 @@
+#!/usr/bin/env python3
+"""The web player in a real browser: Debian's chromium, headless, driven
+through its DevTools protocol, loads the page from a local server and plays
+lessons by keys and by mouse clicks. The page's cells are compared with the
+headless host's snapshots of the same key script, snap for snap; a
+screenshot's pixels are checked against the font and the palette; a .zip
+and a folder play; a missing or damaged file is reported as the native
+player reports it; a host command shows the page's one-line notice and runs
+nothing; the page answers while a ten-second pause runs.
+
+    browser_test.py --web build-web --quillplay build/quillplay
+
+Where the browser cannot start the test fails and says so. At the end it
+prints the figures it measured (sizes, load to first frame, CPU, key to
+frame).
+"""
+import argparse
+import gzip
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+import devtools  # noqa: E402
+import web_serve  # noqa: E402
+
+TOUR = os.path.join(SOURCE, "examples", "tour")
+FONT = "/usr/share/unifont/unifont.hex"
+# The sixteen text colours, as a text screen shows them.
+PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+# A viewport in which the screen is shown at twice its size.
+VIEW_W, VIEW_H = 1500, 900
+# A key is pressed once the lesson waits for one; nothing in the tour takes
+# longer than this to get there.
+PAGE_TIMEOUT = 60
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+# --- Key scripts ---------------------------------------------------------------
+
+# Key names of the headless key script, as the browser's keys.
+KEYS = {
+    "enter": ("Enter", "Enter", 13), "esc": ("Escape", "Escape", 27), "tab": ("Tab", "Tab", 9),
+    "backspace": ("Backspace", "Backspace", 8), "up": ("ArrowUp", "ArrowUp", 38),
+    "down": ("ArrowDown", "ArrowDown", 40), "left": ("ArrowLeft", "ArrowLeft", 37),
+    "right": ("ArrowRight", "ArrowRight", 39), "home": ("Home", "Home", 36), "end": ("End", "End", 35),
+    "pgup": ("PageUp", "PageUp", 33), "pgdn": ("PageDown", "PageDown", 34),
+    "ins": ("Insert", "Insert", 45), "del": ("Delete", "Delete", 46),
+}
+KEYS.update({"f%d" % n: ("F%d" % n, "F%d" % n, 111 + n) for n in range(1, 11)})
+MOVES = {"up": (0, -1), "down": (0, 1), "left": (-1, 0), "right": (1, 0)}
+
+
+def parse_keys(text):
+    """The items of a key script: (kind, value, timed-after-ms or None)."""
+    items, wait = [], None
+    for n, raw in enumerate(text.splitlines(), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        word, _, rest = line.partition(" ")
+        w = word.lower()
+        if w == "wait":
+            wait = (wait or 0) + int(rest)
+            continue
+        if w == "snap":
+            item = ("snap", rest.strip())
+        elif w == "type":
+            item = ("type", raw.split("type ", 1)[1])
+        elif w == "space":
+            item = ("type", " ")
+        elif w == "mouse" and rest.lower() in MOVES:
+            item = ("mouse", rest.lower())
+        elif w == "click" and rest.lower() in ("left", "right"):
+            item = ("click", rest.lower())
+        elif w in KEYS and not rest:
+            item = ("key", w)
+        else:
+            raise ValueError("key script line %d: %r is not an item the browser test plays" % (n, line))
+        items.append(item + (wait,))
+        wait = None
+    return items
+
+
+def headless_script(items):
+    """The same items for the headless host, each untimed item held back
+    until the lesson has stopped to wait: there its clock jumps to the
+    item's moment, as the browser test presses the key only then."""
+    out = []
+    for kind, value, wait in items:
+        out.append("wait %d" % (wait if wait is not None else 1000000))
+        out.append({"snap": "snap " + value, "type": "type " + value, "mouse": "mouse " + value,
+                    "click": "click " + value, "key": value}[kind])
+    return "\n".join(out) + "\n"
+
+
+def run_headless(quillplay, lesson, items):
+    """Plays `lesson` headless with `items` in the lesson's folder, as the
+    page plays it; the snaps, the exit snapshot, the other events, standard
+    error and the exit status."""
+    r = subprocess.run([quillplay, "--headless", "--keys", "-", "--max-time", "1000000000000"],
+                       input=headless_script(items).encode(), cwd=lesson, capture_output=True, timeout=120)
+    events = [json.loads(line) for line in r.stdout.decode().splitlines()]
+    snaps = [e for e in events if e["event"] == "snap" and e["label"] not in ("exit", "end-of-input", "max-time")]
+    exit_snap = [e for e in events if e["event"] == "snap" and e["label"] == "exit"][-1]
+    return snaps, exit_snap, events, r.stderr.decode(), r.returncode
+
+
+def same_screen(page, native):
+    """'' when the page's snapshot is the headless host's; else what differs."""
+    diffs = []
+    for key in ("cursor", "cursorVisible"):
+        if page[key] != native[key]:
+            diffs.append("%s: page %s, headless %s" % (key, page[key], native[key]))
+    for key in ("text", "attr"):
+        for row, (a, b) in enumerate(zip(page[key], native[key]), 1):
+            if a != b:
+                diffs.append("%s row %d:\n  page     %s\n  headless %s" % (key, row, a, b))
+    return "\n".join(diffs[:6])
+
+
+# --- The page ------------------------------------------------------------------
+
+class Player:
+    """The page, driven like a reader: keys through the keyboard, the mouse
+    on the canvas's cells."""
+
+    def __init__(self, page):
+        self.page = page
+        self.taken = 0          # events the lesson has taken so far
+        self.cell = None        # the mouse's cell
+        self.last_taken_at = time.monotonic()
+
+    def status(self):
+        return self.page.evaluate("quillplay.status()")
+
+    def open(self, url):
+        self.page.navigate(url)
+        self.page.wait_for("window.quillplay && (function(s){return s.state==='playing'&&s.frames>0||"
+                           "s.state==='ended'||s.state==='failed';})(quillplay.status())",
+                           timeout=60, what="the lesson's first frame")
+        self.taken = 0
+        self.cell = None
+        self.last_taken_at = time.monotonic()
+
+    def wait_idle(self, timeout=PAGE_TIMEOUT):
+        """Until the lesson has taken everything pressed and waits for input
+        (or has ended)."""
+        expr = ("(function(){var s=quillplay.status();return s.state!=='playing'||"
+                "(s.waiting&&s.queued===0&&s.taken>=%d);})()" % self.taken)
+        self.page.wait_for(expr, timeout=timeout, what="the lesson to wait for input")
+
+    def wait_taken(self, timeout=PAGE_TIMEOUT):
+        self.page.wait_for("quillplay.status().taken>=%d||quillplay.status().state!=='playing'" % self.taken,
+                           timeout=timeout, what="the lesson to take the input")
+        self.last_taken_at = time.monotonic()
+
+    def canvas_rect(self):
+        return self.page.evaluate("(function(){var r=document.getElementById('screen')"
+                                  ".getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()")
+
+    def point_of(self, col, row):
+        x, y, w, h = self.canvas_rect()
+        return x + (col - 0.5) * w / 80, y + (row - 0.5) * h / 25
+
+    def place_mouse(self, col=40, row=13):
+        # The first report only places the mouse.
+        self.cell = (col, row)
+        self.page.mouse("mouseMoved", *self.point_of(col, row))
+        self.taken += 1
+
+    def press(self, kind, value):
+        if kind == "key":
+            self.page.key(*KEYS[value])
+            self.taken += 1
+        elif kind == "type":
+            for ch in value:
+                self.page.type_char(ch)
+                self.taken += 1
+        elif kind == "mouse":
+            dx, dy = MOVES[value]
+            col, row = self.cell[0] + dx, self.cell[1] + dy
+            check(1 <= col <= 80 and 1 <= row <= 25, "the key script moves the mouse off the screen")
+            self.cell = (col, row)
+            self.page.mouse("mouseMoved", *self.point_of(col, row))
+            self.taken += 1
+        elif kind == "click":
+            x, y = self.point_of(*self.cell)
+            self.page.mouse("mousePressed", x, y, value, 1)
+            self.page.mouse("mouseReleased", x, y, value, 1)
+            self.taken += 1
+
+    def play(self, items, on_snap=None):
+        """Plays the items; the page's snapshot at each snap, up to the end of
+        the lesson."""
+        if self.cell is None:
+            start = self.last_taken_at
+            self.place_mouse()
+            self.wait_taken()
+            self.last_taken_at = start
+        snaps = []
+        for n, (kind, value, wait) in enumerate(items):
+            self.at = "item %d (%s %s) of the key script, after snap %r" % (
+                n + 1, kind, value, snaps[-1]["label"] if snaps else None)
+            if wait is not None:
+                time.sleep(max(0, self.last_taken_at + wait / 1000 - time.monotonic()))
+            else:
+                self.wait_idle()
+            if self.status()["state"] != "playing":
+                break
+            if kind == "snap":
+                snap = self.page.evaluate("quillplay.snapshot()")
+                snap["label"] = value
+                snaps.append(snap)
+                if on_snap:
+                    on_snap(value, snap)
+                self.last_taken_at = time.monotonic()
+            else:
+                self.press(kind, value)
+                self.wait_taken()
+        return snaps
+
+
+def compare_run(snaps, native_snaps):
+    check(len(snaps) == len(native_snaps),
+          "%d snaps in the page, %d headless" % (len(snaps), len(native_snaps)))
+    for mine, theirs in zip(snaps, native_snaps):
+        check(mine["label"] == theirs["label"], "snap %r against headless %r" % (mine["label"], theirs["label"]))
+        d = same_screen(mine, theirs)
+        check(not d, "snap %r differs from the headless host's:\n%s" % (mine["label"], d))
+
+
+def wait_ended(player, timeout=PAGE_TIMEOUT):
+    player.page.wait_for("quillplay.status().state==='ended'", timeout=timeout, what="the lesson to end")
+    return player.status()
+
+
+# --- Pixels --------------------------------------------------------------------
+
+def decode_png(data):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is not a PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        n = int.from_bytes(data[pos:pos + 4], "big")
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            depth, colour, interlace = body[8], body[9], body[12]
+            check(depth == 8 and colour in (2, 6) and interlace == 0, "a PNG kind the test does not read")
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev, at = [], bytearray(stride), 0
+    for _ in range(height):
+        f, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows, bpp
+
+
+def unifont_glyphs(chars):
+    """8 x 16 bitmaps of `chars` from Unifont's .hex: 16-pixel-wide glyphs
+    narrowed by pairs of columns."""
+    want = {ord(c): c for c in chars}
+    glyphs = {}
+    with open(FONT) as f:
+        for line in f:
+            cp, _, bits = line.strip().partition(":")
+            code = int(cp, 16)
+            if code not in want:
+                continue
+            per_row = len(bits) // 16
+            rows = []
+            for y in range(16):
+                v = int(bits[y * per_row:(y + 1) * per_row], 16)
+                if per_row == 4:
+                    v = sum(1 << (7 - x) for x in range(8) if (v >> (14 - 2 * x)) & 3)
+                rows.append(v)
+            glyphs[want[code]] = rows
+    if "\u00a0" in want and "\u00a0" not in glyphs:
+        glyphs["\u00a0"] = glyphs.get(" ", [0] * 16)
+    return glyphs
+
+
+def check_pixels(png, rect, snap, code_of, blink_mode):
+    """Every pixel of the screen on the canvas is the font's glyph of its
+    cell in the palette's colours: 9 x 16 cells, the line-drawing characters
+    192..223 carrying their eighth column into the ninth, the cursor's two
+    rows, blinking cells in one phase or the other (the same for all)."""
+    width, height, rows, bpp = decode_png(png)
+    x0, y0, w, h = (int(round(v)) for v in rect)
+    check(w % 720 == 0 and h % 400 == 0 and w // 720 == h // 400,
+          "the canvas is %dx%d, not a whole multiple of 720x400" % (w, h))
+    scale = w // 720
+    glyphs = unifont_glyphs(set("".join(snap["text"])))
+
+    def expected(phase_ink, phase_cursor):
+        for r in range(25):
+            for c in range(80):
+                ch = snap["text"][r][c]
+                attr = int(snap["attr"][r][2 * c:2 * c + 2], 16)
+                fg, bg, blink = attr & 15, (attr >> 4) & 7, attr & 0x80
+                if blink and blink_mode == "bright":
+                    bg += 8
+                ink = not (blink and blink_mode == "on") or phase_ink
+                cursor = snap["cursorVisible"] and phase_cursor and snap["cursor"] == [c + 1, r + 1]
+                g = glyphs[ch]
+                code = code_of[ch]
+                for y in range(16):
+                    bits = g[y] if ink else 0
+                    for x in range(9):
+                        if cursor and y >= 14:
+                            on = True
+                        elif x < 8:
+                            on = (bits >> (7 - x)) & 1
+                        else:
+                            on = 192 <= code <= 223 and bits & 1
+                        yield c * 9 + x, r * 16 + y, PALETTE[fg if on else bg]
+
+    def matches(phase_ink, phase_cursor):
+        for x, y, rgb in expected(phase_ink, phase_cursor):
+            want = bytes(((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255))
+            for dy in range(scale):
+                line = rows[y0 + y * scale + dy]
+                for dx in range(scale):
+                    at = (x0 + x * scale + dx) * bpp
+                    if line[at:at + 3] != want:
+                        return "pixel (%d, %d) of the screen is #%s, the font and palette say #%s" % (
+                            x, y, line[at:at + 3].hex(), want.hex())
+        return ""
+
+    first = None
+    for phase_ink in (True, False):
+        for phase_cursor in (True, False):
+            problem = matches(phase_ink, phase_cursor)
+            if not problem:
+                return phase_ink
+            first = first or problem
+    raise Failure(first)
+
+
+# --- Fixtures ------------------------------------------------------------------
+
+def write_lesson(root, files):
+    os.makedirs(root, exist_ok=True)
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("cp437"))
+    return root
+
+
+def zip_folder(folder, out, top=None):
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for base, _, names in os.walk(folder):
+            for n in sorted(names):
+                full = os.path.join(base, n)
+                rel = os.path.relpath(full, folder)
+                z.write(full, os.path.join(top, rel) if top else rel)
+    return out
+
+
+def tour_files():
+    files = {}
+    for n in os.listdir(TOUR):
+        if not n.endswith((".yaml", ".keys")):
+            with open(os.path.join(TOUR, n), "rb") as f:
+                files[n] = f.read()
+    return files
+
+
+# --- The checks ----------------------------------------------------------------
+
+class Checks:
+    def __init__(self, args, browser, server_url, serve_dir, work):
+        self.args, self.browser, self.url, self.serve_dir, self.work = args, browser, server_url, serve_dir, work
+        self.figures = {}
+        self.page = browser.new_page(VIEW_W, VIEW_H)
+        self.player = Player(self.page)
+        self.code_of = None
+
+    def glyph_codes(self):
+        if self.code_of is None:
+            glyphs = self.page.evaluate("QpHost.glyphs")
+            self.code_of = {}
+            for code, ch in enumerate(glyphs):
+                self.code_of.setdefault(ch, code)
+        return self.code_of
+
+    def serve_lesson(self, name, files, top=None):
+        folder = write_lesson(os.path.join(self.work, name), files)
+        zip_folder(folder, os.path.join(self.serve_dir, name + ".zip"), top)
+        return folder
+
+    def cpu(self, seconds):
+        """Share of a core the page's main thread was busy, and the whole
+        browser's processes, over `seconds`."""
+        def browser_ticks():
+            total = 0
+            for pid in os.listdir("/proc"):
+                if not pid.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/stat" % pid) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if int(fields[2]) == self.browser.process.pid:  # its process group
+                    total += int(fields[11]) + int(fields[12])
+            return total
+        m0, t0, c0 = self.page.metrics(), time.monotonic(), browser_ticks()
+        time.sleep(seconds)
+        m1, t1, c1 = self.page.metrics(), time.monotonic(), browser_ticks()
+        main = (m1["TaskDuration"] - m0["TaskDuration"]) / (t1 - t0)
+        whole = (c1 - c0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+        return main, whole
+
+    # The tour, by keys and clicks, against the headless host.
+    def tour(self):
+        with open(os.path.join(HERE, "tour.keys")) as f:
+            items = parse_keys(f.read())
+        native, native_exit, events, _, native_code = run_headless(self.args.quillplay, TOUR, items)
+        t0 = time.monotonic()
+        self.player.open(self.url + "index.html")
+        self.figures["load to first frame (ms)"] = round(
+            self.page.wait_for("QpHost.firstFrameMs >= 0 && QpHost.firstFrameMs", what="the first frame"))
+
+        def on_snap(label, snap):
+            if label.startswith("text: colour markup"):
+                # A page with blinking text: its pixels, then what the tab
+                # costs while it blinks and waits.
+                rect = self.player.canvas_rect()
+                check_pixels(self.page.screenshot_png(), rect, snap, self.glyph_codes(), "on")
+                main, whole = self.cpu(5)
+                self.figures["CPU on a blinking page, main thread / whole browser (%)"] = (
+                    round(100 * main, 1), round(100 * whole, 1))
+                check(main < 0.25, "the page's main thread is %.0f %% busy on a blinking page" % (100 * main))
+        snaps = self.player.play(items, on_snap)
+        status = wait_ended(self.player)
+        compare_run(snaps, native)
+        d = same_screen(self.page.evaluate("quillplay.snapshot()"), native_exit)
+        check(not d, "the screen after the end differs from the headless host's:\n" + d)
+        check(status["exitCode"] == native_code == 0,
+              "exit status %s in the page, %s headless" % (status["exitCode"], native_code))
+        # The host command of the sounds chapter: not run, and said so.
+        runs = [e for e in events if e["event"] == "run"]
+        check(runs and not any(e["ran"] for e in runs), "the headless run ran a command")
+        check(len(status["notices"]) == len(runs) and all(
+            "echo Hello from the shell" in n and "never run in a browser" in n for n in status["notices"]),
+            "the page's notices of host commands: %r" % status["notices"])
+        delays = self.page.evaluate("quillplay.stats().keyToFrameMs")
+        delays.sort()
+        self.figures["key to next frame, median / worst (ms)"] = (
+            round(delays[len(delays) // 2], 1), round(delays[-1], 1))
+        self.figures["tour played in (s)"] = round(time.monotonic() - t0, 1)
+
+    # A lesson folder as a .zip with a folder of its own inside and names in
+    # other cases, opened through the page's file input, and the same
+    # folder through the folder input.
+    def zip_and_folder(self):
+        files = {}
+        for name, data in tour_files().items():
+            files[name.upper() if name.islower() or name.startswith("$") else name.lower()] = data
+        folder = write_lesson(os.path.join(self.work, "Mixed Case"), files)
+        archive = zip_folder(folder, os.path.join(self.work, "mixed.zip"), top="Mixed Case")
+        items = parse_keys("snap first page\nEnter\nEnter\nsnap the menu\nEnter\nsnap a chapter\n")
+        native = run_headless(self.args.quillplay, folder, items)[0]
+        for selector, path in (("#open-zip", archive), ("#open-folder", folder)):
+            self.player.open(self.url + "index.html")
+            run = self.player.status()["run"]
+            doc = self.page.call("DOM.getDocument")
+            node = self.page.call("DOM.querySelector", {"nodeId": doc["root"]["nodeId"], "selector": selector})
+            self.page.call("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": [path]})
+            self.page.wait_for("quillplay.status().run > %d && quillplay.status().frames > 0" % run,
+                               timeout=30, what="the lesson from " + selector)
+            self.player.taken = 0
+            self.player.cell = None
+            compare_run(self.player.play(items), native)
+
+    # A missing first chapter: the message on a cleared screen, then the
+    # closing screen; a damaged file: the run-time error's two lines, the
+    # status and the last screen, all as the native player has them.
+    def missing_and_damaged(self):
+        # The headless host shows screens where the lesson looks for input;
+        # a file's message stands through a plain ten-second delay, so the
+        # page's message screen is checked against the message itself.
+        self.serve_lesson("missing", {"notes.txt": "no chapter here\n"})
+        items = parse_keys("wait 13500\nsnap the closing screen\nwait 500\nEnter\n")
+        native, native_exit, _, native_err, native_code = run_headless(
+            self.args.quillplay, os.path.join(self.work, "missing"), items)
+        self.player.open(self.url + "index.html?lesson=missing.zip")
+        time.sleep(1)
+        shown = self.page.evaluate("quillplay.snapshot()")
+        message = "ERROR - Unable to find the file $yk."
+        check(shown["text"][0] == message.ljust(80) and all(t == " " * 80 for t in shown["text"][1:]) and
+              all(a == "07" * 80 for a in shown["attr"]),
+              "the missing file's screen:\n" + "\n".join(shown["text"][:3]))
+        compare_run(self.player.play(items), native)
+        status = wait_ended(self.player)
+        check(status["exitCode"] == native_code and status["messages"] == native_err.splitlines(),
+              "page: status %s, %r; native: %s, %r" % (status["exitCode"], status["messages"], native_code,
+                                                       native_err))
+
+        with open(os.path.join(TOUR, "TOUR.MNU"), "rb") as f:
+            menu = f.read()
+        for name, files in (("cut-menu", {"$yk.chp": "#MTOUR\n%\n#TAfter the menu\n#W\n#X\n",
+                                          "TOUR.MNU": menu[:30]}),
+                            ("cut-topic", {"$yk.chp": "#TA page\n|word|\n#W\n#X\n",
+                                           "$yk.hyp": b"\x03HYP\x01\x00"})):
+            folder = self.serve_lesson(name, files)
+            items = parse_keys("snap\nRight\nRight\nEnter\nsnap\n")
+            native, native_exit, _, native_err, native_code = run_headless(self.args.quillplay, folder, items)
+            check(native_code not in (0, 124) and native_err.startswith("Runtime error"),
+                  "the fixture %s is not a damaged file to the native player: %s" % (name, native_err))
+            self.player.open(self.url + "index.html?lesson=%s.zip" % name)
+            snaps = self.player.play(items)
+            status = wait_ended(self.player)
+            compare_run(snaps, native)
+            d = same_screen(self.page.evaluate("quillplay.snapshot()"), native_exit)
+            check(not d, "%s: the last screen differs:\n%s" % (name, d))
+            check(status["exitCode"] == native_code and status["messages"] == native_err.splitlines(),
+                  "%s: page status %s, %r; native %s, %r" % (name, status["exitCode"], status["messages"],
+                                                            native_code, native_err))
+            text = self.page.evaluate("document.getElementById('message').textContent")
+            check(text == native_err.rstrip("\n"), "%s: the page's message line says %r" % (name, text))
+
+    # A host command: the one-line notice, nothing run, the lesson goes on.
+    # A ten-second pause: the page answers a script call within 100 ms all
+    # through it, and its tab is nearly idle.
+    def command_and_pause(self):
+        chapter = ("#TA command and a pause\n#C6,R6\nBefore the command.\n#Uformat,c:\n"
+                   "After it. Now ten seconds:\n#D10\nThe pause is over.\n#W\n#X\n")
+        folder = self.serve_lesson("pause", {"$yk.chp": chapter})
+        items = parse_keys("snap after the pause\nEnter\n")
+        native, native_exit, events, _, native_code = run_headless(self.args.quillplay, folder, items)
+        self.player.open(self.url + "index.html?lesson=pause.zip")
+        start = time.monotonic()
+        self.page.wait_for("quillplay.snapshot().text.some(function(t){return t.indexOf('ten seconds')>=0;})",
+                           timeout=10, what="the pause to start")
+        status = self.player.status()
+        check(status["notices"] == ["This lesson asked to run a command (format c:); "
+                                    "commands never run in a browser."],
+              "the notice of the host command: %r" % status["notices"])
+        check(self.page.evaluate("document.getElementById('notice').textContent") == status["notices"][0],
+              "the notice is not on the page")
+        worst = 0
+        main, whole = None, None
+        while time.monotonic() - start < 8.5:
+            t = time.monotonic()
+            self.page.evaluate("quillplay.status().state")
+            worst = max(worst, time.monotonic() - t)
+            if main is None:
+                main, whole = self.cpu(4)
+            time.sleep(0.2)
+        check(not self.player.status()["waiting"] and "The pause is over." not in
+              "".join(self.page.evaluate("quillplay.snapshot()")["text"]),
+              "the pause did not last its ten seconds (less 0.1 s)")
+        self.figures["script call during a 10 s pause, worst (ms)"] = round(1000 * worst, 1)
+        self.figures["CPU during a 10 s pause, main thread / whole browser (%)"] = (
+            round(100 * main, 1), round(100 * whole, 1))
+        check(worst < 0.1, "the page took %.0f ms to answer during the pause" % (1000 * worst))
+        check(main < 0.1, "the page's main thread is %.0f %% busy during the pause" % (100 * main))
+        compare_run(self.player.play(items), native)
+        check([e["command"] for e in events if e["event"] == "run"] == ["format c:"],
+              "the headless run's commands: %r" % events)
+
+    # --blink as a page setting: bright backgrounds, steady text, real blink.
+    def blink_settings(self):
+        chapter = "#TBlink\n#C6,R6\nSteady, then ~W~I~Fblinking~F~N, then steady.\n#W\n#X\n"
+        self.serve_lesson("blink", {"$yk.chp": chapter})
+        phases = {}
+        for mode in ("bright", "off", "on"):
+            self.player.open(self.url + "index.html?blink=%s&lesson=blink.zip" % mode)
+            self.player.place_mouse()
+            self.player.wait_idle()
+            snap = self.page.evaluate("quillplay.snapshot()")
+            seen, until = set(), time.monotonic() + 4
+            while time.monotonic() < until and len(seen) < (2 if mode == "on" else 1):
+                seen.add(check_pixels(self.page.screenshot_png(), self.player.canvas_rect(), snap,
+                                      self.glyph_codes(), mode))
+                time.sleep(0.1)
+            phases[mode] = seen
+        check(phases["on"] == {True, False}, "blinking text did not blink: phases seen %s" % phases["on"])
+        # The setting changes a page that plays.
+        self.page.evaluate("(function(){var s=document.getElementById('blink');s.value='bright';"
+                           "s.dispatchEvent(new Event('change'));})()")
+        time.sleep(0.3)
+        check_pixels(self.page.screenshot_png(), self.player.canvas_rect(),
+                     self.page.evaluate("quillplay.snapshot()"), self.glyph_codes(), "bright")
+
+    # Only lessons of the page's own site are fetched.
+    def other_sites(self):
+        self.player.open(self.url + "index.html")
+        run = self.player.status()["run"]
+        other = self.url.replace("127.0.0.1", "localhost")
+        try:
+            self.page.evaluate("quillplay.open(%s)" % json.dumps(other + "tour.zip"), await_promise=True)
+            raise Failure("a lesson of another site was opened")
+        except devtools.ProtocolError as e:
+            check("this site only" in str(e), "refused with: %s" % e)
+        check(self.player.status()["run"] == run, "another lesson started")
+
+
+def sizes(web):
+    out = {}
+    for name in ("quillplay.wasm", "quillplay.js", "index.html"):
+        with open(os.path.join(web, name), "rb") as f:
+            data = f.read()
+        out[name + " raw / gzip -9 (KiB)"] = (round(len(data) / 1024, 1),
+                                              round(len(gzip.compress(data, 9)) / 1024, 1))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--web", required=True, help="the web build's folder")
+    ap.add_argument("--quillplay", required=True, help="the native player, for the headless runs")
+    ap.add_argument("--only", help="run only the checks whose names hold this")
+    args = ap.parse_args()
+    args.quillplay = os.path.abspath(args.quillplay)
+    missing = [n for n in ("index.html", "quillplay.js", "quillplay.wasm", "tour.zip")
+               if not os.path.exists(os.path.join(args.web, n))]
+    if missing:
+        print("FAIL: %s has no %s: build the web player first (make web)" % (args.web, ", ".join(missing)))
+        return 1
+    work = tempfile.mkdtemp(prefix="quill-web-test-")
+    serve_dir = os.path.join(work, "site")
+    os.makedirs(serve_dir)
+    for n in ("index.html", "quillplay.js", "quillplay.wasm", "tour.zip"):
+        shutil.copy(os.path.join(args.web, n), serve_dir)
+    server = web_serve.start(serve_dir)
+    browser = None
+    failed = []
+    try:
+        try:
+            browser = devtools.Browser()
+        except devtools.BrowserUnavailable as e:
+            print("FAIL: the browser cannot start, so the web player was not tested: %s" % e)
+            return 1
+        print("browser: %s" % browser.version.get("product"))
+        checks = Checks(args, browser, server.url, serve_dir, work)
+        for name in ("tour", "zip_and_folder", "missing_and_damaged", "command_and_pause", "blink_settings",
+                     "other_sites"):
+            if args.only and args.only not in name:
+                continue
+            t = time.monotonic()
+            try:
+                getattr(checks, name)()
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - t), flush=True)
+            except (Failure, TimeoutError, devtools.ProtocolError) as e:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, e), flush=True)
+                try:
+                    print("  at %s" % getattr(checks.player, "at", "the start"))
+                    print("  page: %s" % json.dumps(checks.player.status()))
+                    print("  screen:\n    " + "\n    ".join(checks.page.evaluate("quillplay.snapshot()")["text"]))
+                except Exception:
+                    pass
+            except Exception:
+                failed.append(name)
+                print("FAIL %s:\n%s" % (name, traceback.format_exc()), flush=True)
+        checks.figures.update(sizes(args.web))
+        print("figures (headless %s):" % browser.version.get("product"))
+        for k, v in checks.figures.items():
+            print("  %s: %s" % (k, " / ".join(map(str, v)) if isinstance(v, tuple) else v))
+    finally:
+        if browser:
+            browser.close()
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        print("FAILED: %s" % ", ".join(failed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
