@@ -4,6 +4,8 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 REL_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 # fuzz-short: runs of each target (CI); fuzz-campaign: seconds per target.
 FUZZ_RUNS ?= 5000
 FUZZ_TIME ?= 300
@@ -11,7 +13,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build programs release install run test test-sanitize bench fuzz fuzz-short fuzz-campaign clean
+.PHONY: all deps build programs release install run test test-sanitize bench fuzz fuzz-short fuzz-campaign web web-serve clean
 
 all: build
 
@@ -19,7 +21,8 @@ deps:
 	@scripts/install-deps.sh
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WERROR=$(WERROR) \
+	  -DQUILL_WEB_BUILD=$(abspath $(WEB_BUILD))
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -43,7 +46,8 @@ run: release
 install: release
 	DESTDIR=$(DESTDIR) cmake --install $(REL_BUILD) --prefix $(PREFIX)
 
-test: build
+# The tests include the web player's in a browser: it is built first.
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-sanitize: deps
@@ -70,5 +74,22 @@ fuzz-short: fuzz
 fuzz-campaign: fuzz
 	fuzz/run.sh $(FUZZ_BUILD) seconds $(FUZZ_TIME)
 
+# The player in a web page, built with Debian's Emscripten into $(WEB_BUILD)/:
+# index.html, quillplay.js, quillplay.wasm and the tour as tour.zip. The
+# toolchain's system libraries come built with the package. Its JavaScript
+# tools take their modules (acorn) from where Debian keeps them, which a
+# node of another origin must be told.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+$(WEB_BUILD)/build.ninja:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_WERROR=$(WERROR)
+
+web: deps $(WEB_BUILD)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the web player on 127.0.0.1 for a person to try it.
+web-serve: web
+	python3 tools/web_serve.py $(WEB_BUILD) --port $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(REL_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(REL_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

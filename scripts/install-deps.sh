@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libcli11-dev libyaml-cpp-dev tmux libc-bin python3
           libvterm-dev libsdl2-dev zlib1g-dev unifont libx11-dev xvfb xdotool
-          clang-14 libclang-rt-14-dev strace less time libpng-dev scdoc man-db)
+          clang-14 libclang-rt-14-dev strace less time libpng-dev scdoc man-db emscripten chromium nodejs)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

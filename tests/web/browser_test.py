@@ -275,24 +275,30 @@ def decode_png(data):
             idat += body
     raw = zlib.decompress(idat)
     stride = width * bpp
+    low7 = int.from_bytes(b"\x7f" * stride, "little")
+    high = int.from_bytes(b"\x80" * stride, "little")
     rows, prev, at = [], bytearray(stride), 0
     for _ in range(height):
         f, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
         at += 1 + stride
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if f == 2:
+            # Up, by far the most common: a bytewise sum of two rows, done on
+            # whole rows as numbers (no carry from one byte to the next).
+            a, b = int.from_bytes(line, "little"), int.from_bytes(prev, "little")
+            line = bytearray((((a & low7) + (b & low7)) ^ ((a ^ b) & high)).to_bytes(stride, "little"))
+        elif f != 0:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                if f == 1:
+                    line[i] = (line[i] + a) & 255
+                elif f == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                elif f == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         rows.append(bytes(line))
         prev = line
     return width, height, rows, bpp
@@ -322,60 +328,71 @@ def unifont_glyphs(chars):
     return glyphs
 
 
+def screen_rows(snap, code_of, glyphs, blink_mode, ink, cursor_lit):
+    """The screen as the font and the palette make it: 400 rows of 720 RGB
+    pixels. Blinking cells show their ink when `ink`, the cursor its two
+    rows when `cursor_lit`."""
+    colour = [bytes(((c >> 16) & 255, (c >> 8) & 255, c & 255)) for c in PALETTE]
+    rows = []
+    for r in range(25):
+        cells = []
+        for c in range(80):
+            ch = snap["text"][r][c]
+            attr = int(snap["attr"][r][2 * c:2 * c + 2], 16)
+            fg, bg, blink = attr & 15, (attr >> 4) & 7, attr & 0x80
+            if blink and blink_mode == "bright":
+                bg += 8
+            shown = not (blink and blink_mode == "on") or ink
+            cursor = snap["cursorVisible"] and cursor_lit and snap["cursor"] == [c + 1, r + 1]
+            cells.append((glyphs[ch], code_of[ch], colour[fg], colour[bg], shown, cursor))
+        for y in range(16):
+            line = []
+            for g, code, f, b, shown, cursor in cells:
+                if cursor and y >= 14:
+                    line.append(f * 9)
+                    continue
+                bits = g[y] if shown else 0
+                line.extend(f if (bits >> (7 - x)) & 1 else b for x in range(8))
+                line.append(f if 192 <= code <= 223 and bits & 1 else b)
+            rows.append(b"".join(line))
+    return rows
+
+
 def check_pixels(png, rect, snap, code_of, blink_mode):
     """Every pixel of the screen on the canvas is the font's glyph of its
     cell in the palette's colours: 9 x 16 cells, the line-drawing characters
     192..223 carrying their eighth column into the ninth, the cursor's two
-    rows, blinking cells in one phase or the other (the same for all)."""
+    rows, blinking cells in one phase or the other (the same for all).
+    Returns whether blinking cells showed their ink."""
     width, height, rows, bpp = decode_png(png)
     x0, y0, w, h = (int(round(v)) for v in rect)
     check(w % 720 == 0 and h % 400 == 0 and w // 720 == h // 400,
           "the canvas is %dx%d, not a whole multiple of 720x400" % (w, h))
+    check(x0 >= 0 and y0 >= 0 and x0 + w <= width and y0 + h <= height, "the canvas is not all on the page")
     scale = w // 720
     glyphs = unifont_glyphs(set("".join(snap["text"])))
-
-    def expected(phase_ink, phase_cursor):
-        for r in range(25):
-            for c in range(80):
-                ch = snap["text"][r][c]
-                attr = int(snap["attr"][r][2 * c:2 * c + 2], 16)
-                fg, bg, blink = attr & 15, (attr >> 4) & 7, attr & 0x80
-                if blink and blink_mode == "bright":
-                    bg += 8
-                ink = not (blink and blink_mode == "on") or phase_ink
-                cursor = snap["cursorVisible"] and phase_cursor and snap["cursor"] == [c + 1, r + 1]
-                g = glyphs[ch]
-                code = code_of[ch]
-                for y in range(16):
-                    bits = g[y] if ink else 0
-                    for x in range(9):
-                        if cursor and y >= 14:
-                            on = True
-                        elif x < 8:
-                            on = (bits >> (7 - x)) & 1
-                        else:
-                            on = 192 <= code <= 223 and bits & 1
-                        yield c * 9 + x, r * 16 + y, PALETTE[fg if on else bg]
-
-    def matches(phase_ink, phase_cursor):
-        for x, y, rgb in expected(phase_ink, phase_cursor):
-            want = bytes(((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255))
-            for dy in range(scale):
-                line = rows[y0 + y * scale + dy]
-                for dx in range(scale):
-                    at = (x0 + x * scale + dx) * bpp
-                    if line[at:at + 3] != want:
-                        return "pixel (%d, %d) of the screen is #%s, the font and palette say #%s" % (
-                            x, y, line[at:at + 3].hex(), want.hex())
-        return ""
-
+    # The screenshot's pixels, one of each scale x scale block at a time.
+    shots = []
+    for y in range(400):
+        for dy in range(scale):
+            seg = rows[y0 + y * scale + dy][x0 * bpp:(x0 + w) * bpp]
+            for dx in range(scale):
+                px = bytearray(720 * 3)
+                for k in range(3):
+                    px[k::3] = seg[dx * bpp + k::scale * bpp]
+                shots.append((y, dx, dy, bytes(px)))
     first = None
-    for phase_ink in (True, False):
-        for phase_cursor in (True, False):
-            problem = matches(phase_ink, phase_cursor)
-            if not problem:
-                return phase_ink
-            first = first or problem
+    for ink in (True, False):
+        for cursor_lit in (True, False):
+            want = screen_rows(snap, code_of, glyphs, blink_mode, ink, cursor_lit)
+            bad = next((shot for shot in shots if shot[3] != want[shot[0]]), None)
+            if bad is None:
+                return ink
+            if first is None:
+                y, dx, dy, got = bad
+                x = next(i for i in range(720) if got[3 * i:3 * i + 3] != want[y][3 * i:3 * i + 3])
+                first = "pixel (%d, %d) of the screen is #%s; the font and the palette say #%s" % (
+                    x, y, got[3 * x:3 * x + 3].hex(), want[y][3 * x:3 * x + 3].hex())
     raise Failure(first)
 
 
@@ -506,17 +523,59 @@ class Checks:
         archive = zip_folder(folder, os.path.join(self.work, "mixed.zip"), top="Mixed Case")
         items = parse_keys("snap first page\nEnter\nEnter\nsnap the menu\nEnter\nsnap a chapter\n")
         native = run_headless(self.args.quillplay, folder, items)[0]
-        for selector, path in (("#open-zip", archive), ("#open-folder", folder)):
-            self.player.open(self.url + "index.html")
-            run = self.player.status()["run"]
+        def file_input(selector, path):
             doc = self.page.call("DOM.getDocument")
             node = self.page.call("DOM.querySelector", {"nodeId": doc["root"]["nodeId"], "selector": selector})
             self.page.call("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": [path]})
+
+        def drop(path):
+            data = {"items": [], "files": [path], "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                self.page.call("Input.dispatchDragEvent", {"type": kind, "x": 300, "y": 300, "data": data})
+
+        for how, opener in (("the .zip input", lambda: file_input("#open-zip", archive)),
+                            ("the folder input", lambda: file_input("#open-folder", folder)),
+                            ("a dropped .zip", lambda: drop(archive)),
+                            ("a dropped folder", lambda: drop(folder))):
+            self.player.open(self.url + "index.html")
+            run = self.player.status()["run"]
+            opener()
             self.page.wait_for("quillplay.status().run > %d && quillplay.status().frames > 0" % run,
-                               timeout=30, what="the lesson from " + selector)
+                               timeout=30, what="the lesson from " + how)
             self.player.taken = 0
             self.player.cell = None
-            compare_run(self.player.play(items), native)
+            try:
+                compare_run(self.player.play(items), native)
+            except Failure as e:
+                raise Failure("%s: %s" % (how, e))
+            check(self.player.status()["lesson"] in ("mixed", "Mixed Case"),
+                  "%s: the lesson is called %r" % (how, self.player.status()["lesson"]))
+
+    # Keys to frames on a menu; sound starts with the first key, sleeps
+    # after two seconds of silence, and mute silences it.
+    def keys_and_sound(self):
+        self.player.open(self.url + "index.html")
+        check(self.page.evaluate("QpHost.audio.context === null"), "sound started before any key")
+        self.player.play(parse_keys("Enter\nEnter\n"))
+        self.page.evaluate("QpHost.keyToFrame = []")
+        self.player.play(parse_keys("Down\nUp\n" * 10))
+        self.page.wait_for("quillplay.stats().keyToFrameMs.length >= 20", timeout=5, what="a frame for every key")
+        delays = sorted(self.page.evaluate("quillplay.stats().keyToFrameMs"))
+        self.figures["key to next frame on a menu, median / worst (ms)"] = (
+            round(delays[len(delays) // 2], 1), round(delays[-1], 1))
+        check(self.page.evaluate("QpHost.audio.context !== null"), "no sound after the first key")
+        # The sounds chapter: its tones wake the sound, two quiet seconds
+        # put it to sleep again.
+        self.player.play(parse_keys("Down\nEnter\n"))
+        self.page.wait_for("QpHost.audio.context.state === 'running'", timeout=10, what="the sound to play")
+        self.player.wait_idle()
+        self.page.wait_for("QpHost.audio.context.state === 'suspended'", timeout=5,
+                           what="the sound to sleep after two quiet seconds")
+        self.page.evaluate("(function(){var m=document.getElementById('mute');m.checked=true;"
+                           "m.dispatchEvent(new Event('change'));})()")
+        self.player.play(parse_keys("Enter\n"))  # the next page, then the menu: tones and a bell
+        time.sleep(0.5)
+        check(self.page.evaluate("QpHost.audio.context.state") == "suspended", "muted, the sound still plays")
 
     # A missing first chapter: the message on a cleared screen, then the
     # closing screen; a damaged file: the run-time error's two lines, the
@@ -615,11 +674,14 @@ class Checks:
             self.player.place_mouse()
             self.player.wait_idle()
             snap = self.page.evaluate("quillplay.snapshot()")
-            seen, until = set(), time.monotonic() + 4
-            while time.monotonic() < until and len(seen) < (2 if mode == "on" else 1):
-                seen.add(check_pixels(self.page.screenshot_png(), self.player.canvas_rect(), snap,
-                                      self.glyph_codes(), mode))
+            # Screenshots a tenth of a second apart (checked afterwards: a
+            # check takes longer than a blink phase).
+            shots = []
+            for _ in range(8 if mode == "on" else 2):
+                shots.append(self.page.screenshot_png())
                 time.sleep(0.1)
+            rect = self.player.canvas_rect()
+            seen = {check_pixels(png, rect, snap, self.glyph_codes(), mode) for png in shots}
             phases[mode] = seen
         check(phases["on"] == {True, False}, "blinking text did not blink: phases seen %s" % phases["on"])
         # The setting changes a page that plays.
@@ -680,8 +742,8 @@ def main():
             return 1
         print("browser: %s" % browser.version.get("product"))
         checks = Checks(args, browser, server.url, serve_dir, work)
-        for name in ("tour", "zip_and_folder", "missing_and_damaged", "command_and_pause", "blink_settings",
-                     "other_sites"):
+        for name in ("tour", "zip_and_folder", "keys_and_sound", "missing_and_damaged", "command_and_pause",
+                     "blink_settings", "other_sites"):
             if args.only and args.only not in name:
                 continue
             t = time.monotonic()
