@@ -16,7 +16,7 @@
 #include "hosts/web/packed_font.h"
 #include "hosts/web/web_host.h"
 #include "lesson/lesson.h"
-#include "lesson/state.h"
+#include "state/state.h"
 #include "toolkit/toolkit.h"
 
 namespace {
