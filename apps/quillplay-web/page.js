@@ -83,7 +83,7 @@
   // A path inside a lesson, as its parts; none for a path that leaves the
   // lesson (.., an absolute path) or holds a NUL.
   var partsOf = function(path) {
-    if (path.indexOf('\0') >= 0) return null;
+    if (path.indexOf('\0') >= 0 || /^([\/\\]|[A-Za-z]:)/.test(path)) return null;
     var parts = path.replace(/\\/g, '/').split('/').filter(function(p) { return p !== '' && p !== '.'; });
     if (parts.some(function(p) { return p === '..'; })) return null;
     return parts;
@@ -92,9 +92,23 @@
   var u16 = function(d, at) { return d.getUint16(at, true); };
   var u32 = function(d, at) { return d.getUint32(at, true); };
 
-  var inflateRaw = async function(bytes) {
-    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+  // Inflates a deflated entry that the archive says is `size` bytes; more
+  // than that stops it (an entry that would fill the memory).
+  var inflateRaw = async function(bytes, size) {
+    var reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    var out = new Uint8Array(size), got = 0;
+    for (;;) {
+      var part = await reader.read();
+      if (part.done) break;
+      if (got + part.value.length > size) {
+        reader.cancel();
+        throw new Error('more data than the archive says');
+      }
+      out.set(part.value, got);
+      got += part.value.length;
+    }
+    if (got !== size) throw new Error('less data than the archive says');
+    return out;
   };
 
   // The files of a .zip: stored or deflated entries (the browser's own
@@ -134,8 +148,13 @@
       var data = new Uint8Array(buffer, start, packed);
       var bytes;
       if (method === 0) bytes = data.slice();
-      else if (method === 8) bytes = await inflateRaw(data);
-      else throw new Error(name + ' is compressed in a way this page cannot read (method ' + method + ')');
+      else if (method === 8) {
+        try {
+          bytes = await inflateRaw(data, size);
+        } catch (e) {
+          throw new Error('the .zip is damaged (' + name + ': ' + (e.message || e) + ')');
+        }
+      } else throw new Error(name + ' is compressed in a way this page cannot read (method ' + method + ')');
       if (bytes.length !== size) throw new Error('the .zip is damaged (' + name + ')');
       files.push({path: parts, bytes: bytes});
     }

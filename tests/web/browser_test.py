@@ -691,8 +691,10 @@ class Checks:
         check_pixels(self.page.screenshot_png(), self.player.canvas_rect(),
                      self.page.evaluate("quillplay.snapshot()"), self.glyph_codes(), "bright")
 
-    # Only lessons of the page's own site are fetched.
-    def other_sites(self):
+    # Only lessons of the page's own site are fetched; an archive that is
+    # no .zip or lies about its sizes is refused with a message; a name that
+    # leaves the lesson is dropped.
+    def refused_archives(self):
         self.player.open(self.url + "index.html")
         run = self.player.status()["run"]
         other = self.url.replace("127.0.0.1", "localhost")
@@ -702,6 +704,37 @@ class Checks:
         except devtools.ProtocolError as e:
             check("this site only" in str(e), "refused with: %s" % e)
         check(self.player.status()["run"] == run, "another lesson started")
+
+        with open(os.path.join(self.serve_dir, "notes.zip"), "wb") as f:
+            f.write(b"just some text, not an archive\n")
+        lying = os.path.join(self.serve_dir, "lying.zip")
+        with zipfile.ZipFile(lying, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("$yk.chp", "#TA page\n" + "text\n" * 5000)
+        data = bytearray(open(lying, "rb").read())
+        for sig, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):  # the sizes, in both headers
+            i = data.index(sig)
+            data[i + at:i + at + 4] = (100).to_bytes(4, "little")
+        open(lying, "wb").write(bytes(data))
+        for name, says in (("notes", "not a .zip file"), ("lying", "the .zip is damaged")):
+            self.player.open(self.url + "index.html?lesson=%s.zip" % name)
+            status = self.player.status()
+            message = self.page.evaluate("document.getElementById('message').textContent")
+            check(status["state"] == "failed" and says in message, "%s.zip: %s, %r" % (name, status["state"], message))
+
+        escaping = os.path.join(self.serve_dir, "escaping.zip")
+        with zipfile.ZipFile(escaping, "w") as z:
+            z.writestr("$yk.chp", "#TInside\n#W\n#X\n")
+            z.writestr("../outside.chp", "#TOutside\n#W\n#X\n")
+            z.writestr("/abs.chp", "x")
+        self.player.open(self.url + "index.html?lesson=escaping.zip")
+        self.player.wait_idle()
+        check("Inside" in self.page.evaluate("quillplay.snapshot()")["text"][1], "the escaping archive's lesson")
+        files = self.page.evaluate("(function walk(p){var out=[];FS.readdir(p).forEach(function(n){"
+                                   "if(n==='.'||n==='..')return;var q=(p==='/'?'':p)+'/'+n;"
+                                   "if(FS.isDir(FS.stat(q).mode)){if(['/dev','/proc','/tmp','/home'].indexOf(q)<0)"
+                                   "out=out.concat(walk(q));}else out.push(q);});return out;})('/')")
+        check(sorted(f.split("/", 3)[-1] for f in files) == ["$yk.chp"],
+              "files written outside the lesson: %r" % files)
 
 
 def sizes(web):
@@ -743,7 +776,7 @@ def main():
         print("browser: %s" % browser.version.get("product"))
         checks = Checks(args, browser, server.url, serve_dir, work)
         for name in ("tour", "zip_and_folder", "keys_and_sound", "missing_and_damaged", "command_and_pause",
-                     "blink_settings", "other_sites"):
+                     "blink_settings", "refused_archives"):
             if args.only and args.only not in name:
                 continue
             t = time.monotonic()
