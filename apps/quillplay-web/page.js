@@ -58,7 +58,10 @@
 
   var fit = function() {
     var dpr = window.devicePixelRatio || 1;
-    var w = stage.clientWidth * dpr, h = stage.clientHeight * dpr;
+    // The stage in whole device pixels.
+    var r = stage.getBoundingClientRect();
+    var left = Math.ceil(r.left * dpr), top = Math.ceil(r.top * dpr);
+    var w = Math.floor(r.right * dpr) - left, h = Math.floor(r.bottom * dpr) - top;
     var scale = Math.floor(Math.min(w / 720, h / 400));
     var cw, ch;
     if (scale >= 1) {
@@ -70,11 +73,13 @@
     }
     canvas.style.width = cw / dpr + 'px';
     canvas.style.height = ch / dpr + 'px';
-    // On whole device pixels, so that every pixel of the screen is a
-    // sharp square.
-    canvas.style.left = Math.floor((w - cw) / 2) / dpr + 'px';
-    canvas.style.top = Math.floor((h - ch) / 2) / dpr + 'px';
+    // Centred on whole device pixels, so that every pixel of the screen is
+    // a sharp square.
+    canvas.style.left = (left + Math.floor((w - cw) / 2)) / dpr - r.left + 'px';
+    canvas.style.top = (top + Math.floor((h - ch) / 2)) / dpr - r.top + 'px';
   };
+  // The stage changes size with the window and with the lines around it.
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
   window.addEventListener('resize', fit);
   fit();
 

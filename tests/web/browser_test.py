@@ -691,6 +691,30 @@ class Checks:
         check_pixels(self.page.screenshot_png(), self.player.canvas_rect(),
                      self.page.evaluate("quillplay.snapshot()"), self.glyph_codes(), "bright")
 
+    # The screen takes the largest whole multiple of its size that the page
+    # has room for, on whole pixels; below its own size it shrinks, aspect
+    # kept.
+    def scaling(self):
+        self.player.open(self.url + "index.html")
+        try:
+            for width, height in ((800, 520), (1500, 900), (2300, 1400), (600, 400)):
+                self.page.call("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                time.sleep(0.3)
+                x, y, w, h = self.player.canvas_rect()
+                sw, sh = self.page.evaluate("(function(){var s=document.getElementById('stage');"
+                                            "return [s.clientWidth,s.clientHeight];})()")
+                scale = min(sw // 720, sh // 400)
+                if scale >= 1:
+                    check((w, h) == (720 * scale, 400 * scale) and x == int(x) and y == int(y),
+                          "%dx%d: the screen is %gx%g at (%g, %g), not %dx" % (width, height, w, h, x, y, scale))
+                else:
+                    check(w <= sw and h <= sh and abs(w / h - 1.8) < 0.01 and max(w / sw, h / sh) > 0.99,
+                          "%dx%d: the shrunk screen is %gx%g in %dx%d" % (width, height, w, h, sw, sh))
+        finally:
+            self.page.call("Emulation.setDeviceMetricsOverride",
+                           {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": 1, "mobile": False})
+
     # Only lessons of the page's own site are fetched; an archive that is
     # no .zip or lies about its sizes is refused with a message; a name that
     # leaves the lesson is dropped.
@@ -776,7 +800,7 @@ def main():
         print("browser: %s" % browser.version.get("product"))
         checks = Checks(args, browser, server.url, serve_dir, work)
         for name in ("tour", "zip_and_folder", "keys_and_sound", "missing_and_damaged", "command_and_pause",
-                     "blink_settings", "refused_archives"):
+                     "blink_settings", "scaling", "refused_archives"):
             if args.only and args.only not in name:
                 continue
             t = time.monotonic()
