@@ -35,7 +35,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qp_play(const char* lessonDir) {
   // own folder for it.
   if (::chdir(lessonDir) != 0) {
     std::fprintf(stderr, "quillplay: cannot open the lesson: %s\n", std::strerror(errno));
-    console.Finish(kInternalError);
+    console.Finish();
     return kInternalError;
   }
   std::optional<quill::Toolkit> tk;
@@ -62,6 +62,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qp_play(const char* lessonDir) {
   }
   if (state && code != kStopped)
     for (const std::string& note : state->notes) std::fprintf(stderr, "quillplay: note: %s\n", note.c_str());
-  console.Finish(code);
+  console.Finish();
   return code;
 }

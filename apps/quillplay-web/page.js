@@ -410,7 +410,6 @@
       page.notices.push(text);
       noticeLine.textContent = text;
     };
-    QpHost.onFinish = function() {};
     var lesson = params.get('lesson') || 'tour.zip';
     setMessage('Opening ' + lesson + '…');
     return openUrl(lesson).catch(function(err) { fail(lesson, err); });

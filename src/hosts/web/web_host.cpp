@@ -36,8 +36,6 @@ void qp_waiting(int on);
 void qp_tone(int hz, double delayMs);
 // The page's one-line notice.
 void qp_notice(const char* text);
-// The lesson has ended with this status.
-void qp_finish(int code);
 }
 
 namespace quill {
@@ -241,9 +239,6 @@ void WebConsole::CommandSkipped(const std::string& commandLine) {
   qp_notice(line.c_str());
 }
 
-void WebConsole::Finish(int exitCode) {
-  Tone(0);
-  qp_finish(exitCode);
-}
+void WebConsole::Finish() { Tone(0); }
 
 }  // namespace quill

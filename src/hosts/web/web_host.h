@@ -44,8 +44,8 @@ class WebConsole : public Console {
                   const CommandOutput& output) override;
   void CommandSkipped(const std::string& commandLine) override;
 
-  // Silences the tone and tells the page the lesson has ended.
-  void Finish(int exitCode);
+  // The lesson has ended: the speaker is left silent.
+  void Finish();
 
  private:
   struct Impl;

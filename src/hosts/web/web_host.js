@@ -28,7 +28,6 @@ mergeInto(LibraryManager.library, {
     keyTime: -1,
     keyToFrame: [],
     onNotice: function(text) {},
-    onFinish: function(code) {},
     channel: null,
 
     // Runs `fn` as a task of its own, at once (no timer clamping).
@@ -307,7 +306,4 @@ mergeInto(LibraryManager.library, {
 
   qp_notice__deps: ['$QpHost'],
   qp_notice: function(text) { QpHost.onNotice(UTF8ToString(text)); },
-
-  qp_finish__deps: ['$QpHost'],
-  qp_finish: function(code) { QpHost.onFinish(code); },
 });
