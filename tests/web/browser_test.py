@@ -664,6 +664,31 @@ class Checks:
         check([e["command"] for e in events if e["event"] == "run"] == ["format c:"],
               "the headless run's commands: %r" % events)
 
+    # A lesson that loops for ever without a wait: the page still answers
+    # within 100 ms, and opening another lesson stops it.
+    def endless_loop(self):
+        self.serve_lesson("loop", {"$yk.chp": "#EF\nLooping\n@Q0\n#QM,L,0\n"})
+        # The loop shows nothing (it never reaches a wait, where the screen
+        # is shown): it runs once the lesson plays.
+        self.page.navigate(self.url + "index.html?lesson=loop.zip")
+        self.page.wait_for("window.quillplay && quillplay.status().state === 'playing'", timeout=30,
+                           what="the loop to start")
+        time.sleep(1)
+        worst = 0
+        for _ in range(20):
+            t = time.monotonic()
+            check(self.page.evaluate("quillplay.status().state") == "playing", "the looping lesson ended")
+            worst = max(worst, time.monotonic() - t)
+            time.sleep(0.1)
+        self.figures["script call while a lesson loops without waiting, worst (ms)"] = round(1000 * worst, 1)
+        check(worst < 0.1, "the page took %.0f ms to answer while the lesson loops" % (1000 * worst))
+        run = self.player.status()["run"]
+        self.page.evaluate("quillplay.open('tour.zip')", await_promise=True)
+        self.page.wait_for("quillplay.status().run > %d && quillplay.status().waiting" % run, timeout=20,
+                           what="the tour after the loop")
+        check("Welcome to the Quillmark tour" in self.page.evaluate("quillplay.snapshot()")["text"][1],
+              "the tour did not start after the loop")
+
     # --blink as a page setting: bright backgrounds, steady text, real blink.
     def blink_settings(self):
         chapter = "#TBlink\n#C6,R6\nSteady, then ~W~I~Fblinking~F~N, then steady.\n#W\n#X\n"
@@ -800,7 +825,7 @@ def main():
         print("browser: %s" % browser.version.get("product"))
         checks = Checks(args, browser, server.url, serve_dir, work)
         for name in ("tour", "zip_and_folder", "keys_and_sound", "missing_and_damaged", "command_and_pause",
-                     "blink_settings", "scaling", "refused_archives"):
+                     "endless_loop", "blink_settings", "scaling", "refused_archives"):
             if args.only and args.only not in name:
                 continue
             t = time.monotonic()

@@ -77,6 +77,7 @@ struct WebConsole::Impl {
   int mouseRow = -1;
   int toneHz = 0;
   Clock::time_point lastTurn = Clock::now();  // when the browser last had its turn
+  Clock::time_point nextLook{};               // when a checkpoint next takes the page's events
 
   void Blit(uint32_t rows) {
     if (!rows) return;
@@ -185,6 +186,14 @@ InputEvent WebConsole::ReadInput() {
     m.delays.MakeStale();
   }
   return m.typeAhead.Pop();
+}
+
+void WebConsole::Checkpoint() {
+  Impl& m = *impl_;
+  const auto now = Clock::now();
+  if (now < m.nextLook) return;
+  m.nextLook = now + std::chrono::milliseconds(10);
+  m.Pump(now, false);
 }
 
 int WebConsole::RightPresses() {

@@ -43,6 +43,9 @@ class WebConsole : public Console {
   void RunCommand(const std::string& commandLine, const std::string& workDir,
                   const CommandOutput& output) override;
   void CommandSkipped(const std::string& commandLine) override;
+  // A lesson that loops without waiting still gives the browser its turn
+  // (the tab never freezes) and can be stopped by opening another one.
+  void Checkpoint() override;
 
   // The lesson has ended: the speaker is left silent.
   void Finish();
