@@ -26,10 +26,13 @@ constexpr int kInternalError = 70;
 // The page stopped the lesson to open another one.
 constexpr int kStopped = -1;
 
+// The page's mouse setting, as quillplay --mouse.
+enum MouseMode { kMouseClassic = 0, kMousePoint = 1, kMouseOff = 2 };
+
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE int qp_play(const char* lessonDir) {
-  quill::WebConsole console(quill::kPackedGlyphs);
+extern "C" EMSCRIPTEN_KEEPALIVE int qp_play(const char* lessonDir, int mouseMode) {
+  quill::WebConsole console(quill::kPackedGlyphs, mouseMode != kMouseOff);
   // The lesson is played as the current directory, as the native player
   // plays one started in it: its reports name "./FILE", never the page's
   // own folder for it.
@@ -43,6 +46,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qp_play(const char* lessonDir) {
   int code = 0;
   try {
     tk.emplace(console);
+    tk->SetPointAndClick(mouseMode == kMousePoint);
     state.emplace(*tk, ".");
     // Nothing a lesson holds reaches outside the page.
     state->commands = quill::CommandConsent::None;

@@ -49,10 +49,13 @@
     try { localStorage.setItem('quillplay.' + key, value); } catch (e) { /* private mode: not kept */ }
   };
   var blinkModes = {on: 0, bright: 1, off: 2};
-  var blinkSelect = $('blink'), muteBox = $('mute');
+  var mouseModes = {classic: 0, point: 1, off: 2};
+  var blinkSelect = $('blink'), muteBox = $('mute'), mouseSelect = $('mouse');
   blinkSelect.value = blinkModes[params.get('blink')] !== undefined ? params.get('blink') : stored('blink', 'on');
   if (blinkModes[blinkSelect.value] === undefined) blinkSelect.value = 'on';
   muteBox.checked = stored('mute', 'no') === 'yes';
+  mouseSelect.value = mouseModes[params.get('mouse')] !== undefined ? params.get('mouse') : stored('mouse', 'classic');
+  if (mouseModes[mouseSelect.value] === undefined) mouseSelect.value = 'classic';
 
   // --- The screen's size: whole multiples of 720 x 400 device pixels ------
 
@@ -261,7 +264,8 @@
     QpHost.reset();
     QpHost.setBlink(blinkModes[blinkSelect.value]);
     keys.focus({preventScroll: true});
-    var run = Module.ccall('qp_play', 'number', ['string'], [dir], {async: true});
+    var run = Module.ccall('qp_play', 'number', ['string', 'number'], [dir, mouseModes[mouseSelect.value]],
+                           {async: true});
     page.playing = run.then(function(code) {
       page.playing = null;
       if (code < 0) return;  // stopped for another lesson
@@ -362,6 +366,12 @@
       if (!muteBox.checked) QpHost.startAudio();
     }
     keys.focus({preventScroll: true});
+  });
+  // The mouse is set up as a lesson starts: a change plays the lesson
+  // again from its start.
+  mouseSelect.addEventListener('change', function() {
+    store('mouse', mouseSelect.value);
+    if (page.lessonFiles) play(page.lessonFiles, page.lessonName).catch(function(err) { fail(page.lessonName, err); });
   });
   $('restart').addEventListener('click', function() {
     if (page.lessonFiles) play(page.lessonFiles, page.lessonName).catch(function(err) { fail(page.lessonName, err); });

@@ -93,6 +93,10 @@ def parse_keys(text):
             item = ("mouse", rest.lower())
         elif w == "click" and rest.lower() in ("left", "right"):
             item = ("click", rest.lower())
+        elif w == "click" and re.fullmatch(r"left \d+ \d+", rest.lower()):
+            # A click on a cell: the browser test moves the pointer there
+            # first, which in the classic mouse mode is a move as well.
+            item = ("click at", tuple(int(v) for v in rest.split()[1:]))
         elif w in KEYS and not rest:
             item = ("key", w)
         else:
@@ -109,16 +113,17 @@ def headless_script(items):
     out = []
     for kind, value, wait in items:
         out.append("wait %d" % (wait if wait is not None else 1000000))
-        out.append({"snap": "snap " + value, "type": "type " + value, "mouse": "mouse " + value,
+        out.append("click left %d %d" % value if kind == "click at" else
+                   {"snap": "snap " + value, "type": "type " + value, "mouse": "mouse " + value,
                     "click": "click " + value, "key": value}[kind])
     return "\n".join(out) + "\n"
 
 
-def run_headless(quillplay, lesson, items):
+def run_headless(quillplay, lesson, items, options=()):
     """Plays `lesson` headless with `items` in the lesson's folder, as the
     page plays it; the snaps, the exit snapshot, the other events, standard
     error and the exit status."""
-    r = subprocess.run([quillplay, "--headless", "--keys", "-", "--max-time", "1000000000000"],
+    r = subprocess.run([quillplay, "--headless", "--keys", "-", "--max-time", "1000000000000"] + list(options),
                        input=headless_script(items).encode(), cwd=lesson, capture_output=True, timeout=120)
     events = [json.loads(line) for line in r.stdout.decode().splitlines()]
     snaps = [e for e in events if e["event"] == "snap" and e["label"] not in ("exit", "end-of-input", "max-time")]
@@ -204,6 +209,13 @@ class Player:
             self.cell = (col, row)
             self.page.mouse("mouseMoved", *self.point_of(col, row))
             self.taken += 1
+        elif kind == "click at":
+            self.cell = value
+            x, y = self.point_of(*value)
+            self.page.mouse("mouseMoved", x, y)
+            self.page.mouse("mousePressed", x, y, "left", 1)
+            self.page.mouse("mouseReleased", x, y, "left", 1)
+            self.taken += 2
         elif kind == "click":
             x, y = self.point_of(*self.cell)
             self.page.mouse("mousePressed", x, y, value, 1)
@@ -577,6 +589,22 @@ class Checks:
         time.sleep(0.5)
         check(self.page.evaluate("QpHost.audio.context.state") == "suspended", "muted, the sound still plays")
 
+    # The page's mouse setting: point and click chooses what it clicks, as
+    # quillplay --mouse point; off gives the lesson no mouse at all.
+    def mouse_settings(self):
+        items = parse_keys("Enter\nEnter\nsnap the menu\nclick left 42 15\nsnap the chapter clicked\n")
+        native = run_headless(self.args.quillplay, TOUR, items, ["--mouse", "point"])[0]
+        check("Boxes and highlights" in native[-1]["text"][1], "the click did not choose its chapter headless")
+        self.player.open(self.url + "index.html?mouse=point")
+        compare_run(self.player.play(items), native)
+        self.player.open(self.url + "index.html?mouse=off")
+        self.player.place_mouse()
+        self.player.wait_taken()
+        before = self.page.evaluate("quillplay.snapshot()")
+        self.player.play(parse_keys("mouse down\nclick left\nclick right\n"))
+        check(not same_screen(before, self.page.evaluate("quillplay.snapshot()")) and
+              self.player.status()["waiting"], "the mouse did something with the mouse off")
+
     # A missing first chapter: the message on a cleared screen, then the
     # closing screen; a damaged file: the run-time error's two lines, the
     # status and the last screen, all as the native player has them.
@@ -824,7 +852,8 @@ def main():
             return 1
         print("browser: %s" % browser.version.get("product"))
         checks = Checks(args, browser, server.url, serve_dir, work)
-        for name in ("tour", "zip_and_folder", "keys_and_sound", "missing_and_damaged", "command_and_pause",
+        for name in ("tour", "zip_and_folder", "keys_and_sound", "mouse_settings", "missing_and_damaged",
+                     "command_and_pause",
                      "endless_loop", "blink_settings", "scaling", "refused_archives"):
             if args.only and args.only not in name:
                 continue

@@ -46,8 +46,9 @@ using Clock = std::chrono::steady_clock;
 // Input events from the page.
 constexpr int kEventText = 1;    // value: a Unicode character typed
 constexpr int kEventKey = 2;     // value: modifier bits; the key's name beside
-constexpr int kEventMouse = 3;   // value: column | row << 8 of the cell under the pointer
-constexpr int kEventButton = 4;  // value: 0 the left button, 2 the right one pressed
+constexpr int kEventMouse = 3;   // value: x | y << 12, the pointer in 32nds of a cell from the top left
+constexpr int kEventButton = 4;  // value: button (0 left, 2 right) | column << 4 | row << 12 of its cell
+constexpr double kPointerSteps = 32;
 
 // Busy this long without a sleep, the host gives the browser a turn anyway,
 // so the page paints and answers even while a lesson draws without pausing.
@@ -68,13 +69,14 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 }  // namespace
 
 struct WebConsole::Impl {
-  explicit Impl(const GlyphRows& glyphs) : screen(glyphs, RgbaBytePalette(), BlinkOfPage(qp_blink_mode())) {}
+  Impl(const GlyphRows& glyphs, bool mouseOn)
+      : screen(glyphs, RgbaBytePalette(), BlinkOfPage(qp_blink_mode())), mouse(mouseOn) {}
 
   PixelScreen screen;
+  bool mouse;  // false: the pointer is dropped (the reader chose no mouse)
   TypeAhead typeAhead;
   DelayClock delays;
-  int mouseCol = -1;
-  int mouseRow = -1;
+  PointerCells pointer;
   int toneHz = 0;
   Clock::time_point lastTurn = Clock::now();  // when the browser last had its turn
   Clock::time_point nextLook{};               // when a checkpoint next takes the page's events
@@ -113,18 +115,18 @@ void WebConsole::Impl::TakeEvents() {
         if (auto code = KeyCodeOfWebKey(name, static_cast<unsigned>(value)))
           typeAhead.Push({*code, *code < 128 ? InputSource::Character : InputSource::Key});
         break;
-      case kEventMouse: {
-        // The first report only places the mouse.
-        const int col = value & 0xFF, row = value >> 8 & 0xFF;
-        if (mouseCol > 0 && (col != mouseCol || row != mouseRow))
-          typeAhead.Push({MouseMoveKey(col - mouseCol, row - mouseRow), InputSource::Mouse});
-        mouseCol = col;
-        mouseRow = row;
+      case kEventMouse:
+        if (!mouse) break;
+        if (auto move = pointer.MoveTo((value & 0xFFF) / kPointerSteps, (value >> 12) / kPointerSteps))
+          typeAhead.Push({*move, InputSource::Mouse});
         break;
-      }
       case kEventButton:
-        if (value == 0) typeAhead.Push({key::LeftButton, InputSource::Mouse});
-        if (value == 2) typeAhead.Push({key::RightButton, InputSource::Mouse});
+        if (!mouse) break;
+        // A left click carries its cell, for choosing by pointing.
+        if ((value & 15) == 0)
+          typeAhead.Push({key::LeftButton, InputSource::Mouse, static_cast<int16_t>(value >> 4 & 0xFF),
+                          static_cast<int16_t>(value >> 12 & 0xFF)});
+        if ((value & 15) == 2) typeAhead.Push({key::RightButton, InputSource::Mouse});
         break;
       default:
         break;
@@ -155,7 +157,7 @@ void WebConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
   }
 }
 
-WebConsole::WebConsole(const GlyphRows& glyphs) : impl_(std::make_unique<Impl>(glyphs)) {
+WebConsole::WebConsole(const GlyphRows& glyphs, bool mouse) : impl_(std::make_unique<Impl>(glyphs, mouse)) {
   std::array<uint32_t, 256> unicode{};
   for (int code = 0; code < 256; ++code) unicode[code] = Cp437ToUnicode(static_cast<uint8_t>(code));
   qp_host_init(unicode.data());
@@ -163,7 +165,7 @@ WebConsole::WebConsole(const GlyphRows& glyphs) : impl_(std::make_unique<Impl>(g
 
 WebConsole::~WebConsole() = default;
 
-Capabilities WebConsole::Caps() const { return {true, 16, true, true}; }
+Capabilities WebConsole::Caps() const { return {true, 16, impl_->mouse, true}; }
 
 void WebConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   Impl& m = *impl_;

@@ -23,7 +23,8 @@ struct WebStop {};
 
 class WebConsole : public Console {
  public:
-  explicit WebConsole(const GlyphRows& glyphs);
+  // `mouse` false: no mouse at all, as the reader chose.
+  WebConsole(const GlyphRows& glyphs, bool mouse);
   ~WebConsole() override;
   WebConsole(const WebConsole&) = delete;
   WebConsole& operator=(const WebConsole&) = delete;

@@ -16,7 +16,7 @@ mergeInto(LibraryManager.library, {
     taken: 0,         // events the lesson has taken
     blink: 0,         // 0 on, 1 bright, 2 off
     stopRequested: false,
-    mouseCell: -1,
+    mouseAt: -1,     // the pointer's last position sent
     // The screen as shown, for snapshots.
     glyphs: [],
     cells: null,      // Uint8Array: character and attribute bytes, row by row
@@ -65,7 +65,7 @@ mergeInto(LibraryManager.library, {
       QpHost.queue = [];
       QpHost.stopRequested = false;
       QpHost.waiting = false;
-      QpHost.mouseCell = -1;
+      QpHost.mouseAt = -1;
     },
 
     stop: function() {
@@ -105,17 +105,18 @@ mergeInto(LibraryManager.library, {
       input.addEventListener('input', takeText);
       input.addEventListener('compositionend', takeText);
 
-      var cellOf = function(e) {
+      // The pointer in 32nds of a cell from the screen's top left; its cell.
+      var pointOf = function(e) {
         var r = canvas.getBoundingClientRect();
-        var col = Math.floor((e.clientX - r.left) * 80 / r.width) + 1;
-        var row = Math.floor((e.clientY - r.top) * 25 / r.height) + 1;
-        return Math.min(Math.max(col, 1), 80) | Math.min(Math.max(row, 1), 25) << 8;
+        var x = Math.floor((e.clientX - r.left) * 80 * 32 / r.width);
+        var y = Math.floor((e.clientY - r.top) * 25 * 32 / r.height);
+        return [Math.min(Math.max(x, 0), 80 * 32 - 1), Math.min(Math.max(y, 0), 25 * 32 - 1)];
       };
       var moved = function(e) {
-        var cell = cellOf(e);
-        if (cell === QpHost.mouseCell) return;
-        QpHost.mouseCell = cell;
-        QpHost.push(3, cell);
+        var p = pointOf(e), at = p[0] | p[1] << 12;
+        if (at === QpHost.mouseAt) return;
+        QpHost.mouseAt = at;
+        QpHost.push(3, at);
       };
       canvas.addEventListener('pointermove', moved);
       canvas.addEventListener('pointerdown', function(e) {
@@ -123,8 +124,9 @@ mergeInto(LibraryManager.library, {
         input.focus({preventScroll: true});
         moved(e);
         if (e.button === 0 || e.button === 2) {
+          var p = pointOf(e);
           QpHost.noteInput(e.timeStamp);
-          QpHost.push(4, e.button);
+          QpHost.push(4, e.button | ((p[0] >> 5) + 1) << 4 | ((p[1] >> 5) + 1) << 12);
         }
       });
       canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });

@@ -44,8 +44,7 @@ struct WindowConsole::Impl {
   int toneHz = 0;
 
   TypeAhead typeAhead;
-  int mouseCol = -1;
-  int mouseRow = -1;
+  PointerCells pointer;
 
   DelayClock delays;
   // When a checkpoint next looks at the window's events (the window closed,
@@ -73,8 +72,6 @@ struct WindowConsole::Impl {
   void MouseAt(int x, int y, bool& inside, int& col, int& row) const;
   // The same point in cells from the screen's top-left corner, unrounded.
   void CellPoint(int x, int y, double& cx, double& cy) const;
-  // Where the pointer was, in cells, when its last move was counted.
-  double movedFromX = 0, movedFromY = 0;
   // What ends a Pump before its deadline, as in the terminal host.
   enum class Until { Deadline, Input, WaitEnding };
   void Pump(Clock::time_point until, Until what = Until::Deadline);
@@ -255,22 +252,9 @@ void WindowConsole::Impl::Handle(const SDL_Event& ev) {
       // moved: as in a terminal, the first report of a real movement only
       // places the mouse, and the movements after it count.
       if (ev.motion.xrel == 0 && ev.motion.yrel == 0) break;
-      bool inside;
-      int col, row;
-      MouseAt(ev.motion.x, ev.motion.y, inside, col, row);
-      // A move counts once the pointer is in another cell and half a cell
-      // or more from where the last one counted: a bumped mouse resting on
-      // a cell's edge does not move the highlight.
       double x = 0, y = 0;
       CellPoint(ev.motion.x, ev.motion.y, x, y);
-      if (mouseCol > 0 && (col != mouseCol || row != mouseRow)) {
-        if (std::abs(x - movedFromX) < 0.5 && std::abs(y - movedFromY) < 0.5) break;
-        Queue(MouseMoveKey(col - mouseCol, row - mouseRow), InputSource::Mouse);
-      }
-      mouseCol = col;
-      mouseRow = row;
-      movedFromX = x;
-      movedFromY = y;
+      if (auto move = pointer.MoveTo(x, y)) Queue(*move, InputSource::Mouse);
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
