@@ -368,11 +368,15 @@ int64_t ByteFile::Size() const {
 int64_t ByteFile::DataFrom(int64_t offset) const {
   CheckOpen();
   if (offset < 0 || static_cast<uint64_t>(offset) >= size_) return offset;
+#ifdef SEEK_DATA
   const off_t data = ::lseek(fd_, offset, SEEK_DATA);
   // No data after it: the rest is a hole up to the end. Where holes are not
   // known (an error), nothing is skipped.
   if (data < 0) return errno == ENXIO ? static_cast<int64_t>(size_) : offset;
   return std::min<int64_t>(data, static_cast<int64_t>(size_));
+#else
+  return offset;  // a system that cannot tell holes skips none
+#endif
 }
 
 bool ByteFile::AtEnd() const {
