@@ -58,7 +58,9 @@ TEST(WebKeys, NamesModifiersAndKeysThatTypeText) {
     SCOPED_TRACE(c.name + " mods " + std::to_string(c.mods));
     const auto got = KeyCodeOfWebKey(c.name, c.mods);
     ASSERT_EQ(got.has_value(), c.code.has_value());
-    if (got) EXPECT_EQ(*got, *c.code);
+    if (got) {
+      EXPECT_EQ(*got, *c.code);
+    }
   }
 }
 

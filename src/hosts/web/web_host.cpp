@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/mouse_move.h"
 #include "hosts/common/type_ahead.h"
@@ -16,8 +16,9 @@
 extern "C" {
 // The Unicode character of every code page 437 byte, for the snapshots.
 void qp_host_init(const uint32_t* unicodeOfCode);
-// Puts pixel rows [firstRow, endRow) of cell rows (0-based) on the canvas.
-void qp_blit(const uint32_t* pixels, int firstRow, int endRow);
+// Puts `count` rectangles (x, y, width, height in pixels) of the screen's
+// pixels on the canvas: one frame.
+void qp_blit(const uint32_t* pixels, const int32_t* rects, int count);
 // The cells as shown (character and attribute bytes) and the cursor.
 void qp_cells(const uint8_t* cells, int col, int row, int visible);
 // Gives the browser its turn for `ms` milliseconds, or until an event
@@ -81,11 +82,12 @@ struct WebConsole::Impl {
   Clock::time_point lastTurn = Clock::now();  // when the browser last had its turn
   Clock::time_point nextLook{};               // when a checkpoint next takes the page's events
 
-  void Blit(uint32_t rows) {
-    if (!rows) return;
-    const int first = std::countr_zero(rows);
-    const int end = kScreenRows - std::countl_zero(rows << (32 - kScreenRows));
-    qp_blit(screen.Pixels(), first, end);
+  // Puts what was painted since the last time on the canvas.
+  void Show() {
+    const std::vector<PixelRect> painted = screen.TakePainted();
+    static_assert(sizeof(PixelRect) == 4 * sizeof(int32_t), "a rectangle is four numbers to the page");
+    if (!painted.empty())
+      qp_blit(screen.Pixels(), reinterpret_cast<const int32_t*>(painted.data()), static_cast<int>(painted.size()));
   }
   void Sleep(int ms) {
     qp_sleep(ms);
@@ -94,13 +96,18 @@ struct WebConsole::Impl {
   void TakeEvents();
   // Takes the page's events and keeps the blink going until `until`, or
   // (`untilInput`) until something is in the type-ahead.
-  void Pump(Clock::time_point until, bool untilInput);
+  // What ends a Pump before its deadline, as in the other interactive hosts.
+  enum class Until { Deadline, Input, WaitEnding };
+  void Pump(Clock::time_point until, Until what = Until::Deadline);
+  bool WaitEndingQueued() const { return typeAhead.KeyWaiting() || typeAhead.RightPresses() > 0; }
 };
 
 void WebConsole::Impl::TakeEvents() {
   if (qp_stop_requested()) throw WebStop{};
-  if (const BlinkMode blink = BlinkOfPage(qp_blink_mode()); blink != screen.Blink())
-    Blit(screen.SetBlink(blink, Clock::now()));
+  if (const BlinkMode blink = BlinkOfPage(qp_blink_mode()); blink != screen.Blink()) {
+    screen.SetBlink(blink, Clock::now());
+    Show();
+  }
   char name[32];
   for (int ev; (ev = qp_next_event(name, sizeof name)) >= 0;) {
     const int kind = ev >> 24, value = ev & 0xFFFFFF;
@@ -134,12 +141,13 @@ void WebConsole::Impl::TakeEvents() {
   }
 }
 
-void WebConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
+void WebConsole::Impl::Pump(Clock::time_point until, Until what) {
   for (;;) {
     TakeEvents();
     auto now = Clock::now();
-    Blit(screen.Update(now));
-    if (untilInput && !typeAhead.Empty()) return;
+    if (screen.Update(now)) Show();
+    if (what == Until::Input && !typeAhead.Empty()) return;
+    if (what == Until::WaitEnding && WaitEndingQueued()) return;
     if (now >= until) {
       if (now - lastTurn < kBusyLimit) return;
       Sleep(0);
@@ -151,9 +159,10 @@ void WebConsole::Impl::Pump(Clock::time_point until, bool untilInput) {
       ms = static_cast<int>(std::min<int64_t>(
           std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero())).count(),
           24 * 3600 * 1000));
-    if (untilInput) qp_waiting(1);
+    const bool forInput = what == Until::Input;
+    if (forInput) qp_waiting(1);
     Sleep(ms);
-    if (untilInput) qp_waiting(0);
+    if (forInput) qp_waiting(0);
   }
 }
 
@@ -169,7 +178,8 @@ Capabilities WebConsole::Caps() const { return {true, 16, impl_->mouse, true}; }
 
 void WebConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
   Impl& m = *impl_;
-  m.Blit(m.screen.Present(screen, damagedRows, Clock::now()));
+  m.screen.Present(screen, damagedRows, Clock::now());
+  m.Show();
   const TextScreen& shown = m.screen.Shown();
   qp_cells(reinterpret_cast<const uint8_t*>(shown.Cells().data()), shown.Cursor().col, shown.Cursor().row,
            shown.Cursor().visible);
@@ -177,14 +187,14 @@ void WebConsole::Present(const TextScreen& screen, uint32_t damagedRows) {
 
 bool WebConsole::KeyWaiting() {
   Impl& m = *impl_;
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
   return m.typeAhead.KeyWaiting();
 }
 
 InputEvent WebConsole::ReadInput() {
   Impl& m = *impl_;
   while (m.typeAhead.Empty()) {
-    m.Pump(Clock::time_point::max(), true);
+    m.Pump(Clock::time_point::max(), Impl::Until::Input);
     m.delays.MakeStale();
   }
   return m.typeAhead.Pop();
@@ -195,30 +205,38 @@ void WebConsole::Checkpoint() {
   const auto now = Clock::now();
   if (now < m.nextLook) return;
   m.nextLook = now + std::chrono::milliseconds(10);
-  m.Pump(now, false);
+  m.Pump(now);
 }
 
 int WebConsole::RightPresses() {
   Impl& m = *impl_;
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
   return m.typeAhead.RightPresses();
 }
 
 void WebConsole::ClearTypeAhead() {
   Impl& m = *impl_;
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
   m.typeAhead.Clear();
 }
 
 void WebConsole::ResetMouse() {
   Impl& m = *impl_;
-  m.Pump(Clock::now(), false);
+  m.Pump(Clock::now());
   m.typeAhead.ResetMouse();
 }
 
 void WebConsole::Delay(int ms) {
   Impl& m = *impl_;
-  m.Pump(ms <= 0 ? Clock::now() : m.delays.Next(ms), false);
+  m.Pump(ms <= 0 ? Clock::now() : m.delays.Next(ms));
+}
+
+int WebConsole::DelaySteps(int stepMs, int steps) {
+  Impl& m = *impl_;
+  // Asleep until the wait's end or input that ends it.
+  return m.delays.Steps(
+      stepMs, steps, m.WaitEndingQueued(), [&m](Clock::time_point t) { m.Pump(t, Impl::Until::WaitEnding); },
+      [&m](Clock::time_point t) { m.Pump(t); });
 }
 
 int64_t WebConsole::NowMs() {

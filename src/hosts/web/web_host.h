@@ -37,6 +37,7 @@ class WebConsole : public Console {
   void ClearTypeAhead() override;
   void ResetMouse() override;
   void Delay(int ms) override;
+  int DelaySteps(int stepMs, int steps) override;
   int64_t NowMs() override;
   void Tone(int hz) override;
   void Bell() override;

@@ -251,11 +251,13 @@ mergeInto(LibraryManager.library, {
   },
 
   qp_blit__deps: ['$QpHost'],
-  qp_blit: function(pixels, firstRow, endRow) {
+  qp_blit: function(pixels, rects, count) {
     if (!QpHost.context) return;
-    var w = 720, y = firstRow * 16, h = (endRow - firstRow) * 16;
-    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels + y * w * 4, w * h * 4);
-    QpHost.context.putImageData(new ImageData(bytes, w, h), 0, y);
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 720 * 400 * 4), 720, 400);
+    for (var i = 0; i < count; ++i) {
+      var r = (rects >> 2) + 4 * i;
+      QpHost.context.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+    }
     ++QpHost.frames;
     var keyTime = QpHost.keyTime;
     QpHost.keyTime = -1;
