@@ -18,6 +18,8 @@ foreach(dir ${src_dirs})
     list(APPEND WEB_SRC ${found})
   endif()
 endforeach()
+# The page reads no font: its glyphs are packed in (below).
+list(REMOVE_ITEM WEB_SRC ${CMAKE_SOURCE_DIR}/src/toolkit/cell_font.cpp)
 file(GLOB web_host_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/hosts/web/*.cpp
      ${CMAKE_SOURCE_DIR}/apps/quillplay-web/*.cpp)
 list(APPEND WEB_SRC ${web_host_src} ${CMAKE_SOURCE_DIR}/src/hosts/common/pixel_screen.cpp
@@ -26,12 +28,12 @@ list(APPEND WEB_SRC ${web_host_src} ${CMAKE_SOURCE_DIR}/src/hosts/common/pixel_s
 # The glyphs: taken from the font at build time by pack_font, a tool built
 # for this machine with its own compiler, into a source of this folder.
 set(PACK_FONT ${CMAKE_BINARY_DIR}/pack_font)
-set(PACK_FONT_SRC tools/pack_font.cpp src/hosts/window/cell_font.cpp src/toolkit/cp437.cpp
+set(PACK_FONT_SRC tools/pack_font.cpp src/toolkit/cell_font.cpp src/toolkit/cp437.cpp
     src/toolkit/cp437_table.cpp)
 add_custom_command(OUTPUT ${PACK_FONT}
   COMMAND ${QUILL_HOST_CXX} -std=c++20 -O1 -I${CMAKE_SOURCE_DIR}/src ${PACK_FONT_SRC} -lz -o ${PACK_FONT}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-  DEPENDS ${PACK_FONT_SRC} src/hosts/window/cell_font.h
+  DEPENDS ${PACK_FONT_SRC} src/toolkit/cell_font.h
   COMMENT "Building pack_font for this machine" VERBATIM)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packed_font.cpp
   COMMAND ${PACK_FONT} ${QUILL_WEB_FONT} ${CMAKE_BINARY_DIR}/packed_font.cpp

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "hosts/window/cell_font.h"
+#include "toolkit/cell_font.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -203,8 +203,7 @@
   };
 
   // The lesson is the shallowest folder that holds the first chapter
-  // ($yk.chp or $yk.bin, in any case); failing that the one folder
-  // everything is in, or the top.
+  // ($yk.chp or $yk.bin, in any case); none when nothing is so named.
   var lessonRoot = function(files) {
     var best = null;
     files.forEach(function(f) {
@@ -213,10 +212,7 @@
       var dir = f.path.slice(0, -1);
       if (!best || dir.length < best.length) best = dir;
     });
-    if (best) return best;
-    var top = files.length && files[0].path.length > 1 ? files[0].path[0] : null;
-    var allUnder = top !== null && files.every(function(f) { return f.path.length > 1 && f.path[0] === top; });
-    return allUnder ? [top] : [];
+    return best;
   };
 
   var removeTree = function(path) {
@@ -232,9 +228,16 @@
     }
   };
 
-  // Plays `files` as the lesson `name`, stopping the one playing first.
+  // Plays `files` as the lesson `name`, stopping the one playing first. A
+  // folder with no first chapter is no lesson, as for the native player.
   var play = async function(files, name) {
     await page.ready;
+    var root = lessonRoot(files);
+    if (!root) {
+      var refusal = new Error(name + ' holds no lesson: the player starts with $yk.chp or $yk.bin');
+      refusal.whole = true;
+      throw refusal;
+    }
     if (page.playing) {
       QpHost.stop();
       await page.playing;
@@ -242,7 +245,6 @@
     var dir = '/lessons/' + (++page.run);
     FS.chdir('/');
     removeTree('/lessons');
-    var root = lessonRoot(files);
     FS.mkdirTree(dir);
     files.forEach(function(f) {
       var under = f.path.slice(0, root.length);
@@ -281,7 +283,7 @@
 
   var fail = function(what, e) {
     page.state = 'failed';
-    setMessage(what + ': ' + (e && e.message ? e.message : e), true);
+    setMessage(e && e.whole ? e.message : what + ': ' + (e && e.message ? e.message : e), true);
   };
 
   var openBytes = async function(bytes, name) {

@@ -127,7 +127,8 @@ def run_headless(quillplay, lesson, items, options=()):
                        input=headless_script(items).encode(), cwd=lesson, capture_output=True, timeout=120)
     events = [json.loads(line) for line in r.stdout.decode().splitlines()]
     snaps = [e for e in events if e["event"] == "snap" and e["label"] not in ("exit", "end-of-input", "max-time")]
-    exit_snap = [e for e in events if e["event"] == "snap" and e["label"] == "exit"][-1]
+    # None when the player refused the lesson before it started.
+    exit_snap = next((e for e in reversed(events) if e["event"] == "snap" and e["label"] == "exit"), None)
     return snaps, exit_snap, events, r.stderr.decode(), r.returncode
 
 
@@ -605,21 +606,30 @@ class Checks:
         check(not same_screen(before, self.page.evaluate("quillplay.snapshot()")) and
               self.player.status()["waiting"], "the mouse did something with the mouse off")
 
-    # A missing first chapter: the message on a cleared screen, then the
-    # closing screen; a damaged file: the run-time error's two lines, the
-    # status and the last screen, all as the native player has them.
+    # A folder with no lesson is refused, as the native player refuses it; a
+    # missing file: its message on a cleared screen, then the closing
+    # screen; a damaged file: the run-time error's two lines, the status and
+    # the last screen, all as the native player has them.
     def missing_and_damaged(self):
+        folder = self.serve_lesson("nolesson", {"notes.txt": "no chapter here\n"})
+        native_err, native_code = run_headless(self.args.quillplay, folder, [])[3:]
+        self.player.open(self.url + "index.html?lesson=nolesson.zip")
+        message = self.page.evaluate("document.getElementById('message').textContent")
+        check(native_code == 2 and self.player.status()["state"] == "failed" and
+              native_err.strip() == "quillplay: . holds no lesson: the player starts with $yk.chp or $yk.bin" and
+              message == "nolesson holds no lesson: the player starts with $yk.chp or $yk.bin",
+              "a folder with no lesson: page %r; native %s %r" % (message, native_code, native_err))
+
         # The headless host shows screens where the lesson looks for input;
         # a file's message stands through a plain ten-second delay, so the
         # page's message screen is checked against the message itself.
-        self.serve_lesson("missing", {"notes.txt": "no chapter here\n"})
+        folder = self.serve_lesson("missing", {"$yk.chp": "#MNOPE\nnever shown\n#X\n"})
         items = parse_keys("wait 13500\nsnap the closing screen\nwait 500\nEnter\n")
-        native, native_exit, _, native_err, native_code = run_headless(
-            self.args.quillplay, os.path.join(self.work, "missing"), items)
+        native, native_exit, _, native_err, native_code = run_headless(self.args.quillplay, folder, items)
         self.player.open(self.url + "index.html?lesson=missing.zip")
         time.sleep(1)
         shown = self.page.evaluate("quillplay.snapshot()")
-        message = "ERROR - Unable to find the file $yk."
+        message = "ERROR - Unable to find the file NOPE.MNU."
         check(shown["text"][0] == message.ljust(80) and all(t == " " * 80 for t in shown["text"][1:]) and
               all(a == "07" * 80 for a in shown["attr"]),
               "the missing file's screen:\n" + "\n".join(shown["text"][:3]))
