@@ -130,6 +130,16 @@ class DelayClock {
     sleep(deadline_);
     return done;
   }
+  // Steps for a host whose inner state has `Pump(t)`, `Pump(t,
+  // Until::WaitEnding)` and `WaitEndingQueued()`, as the terminal, window
+  // and web hosts have.
+  template <class Host>
+  int StepsOf(Host& host, int stepMs, int steps) {
+    return Steps(
+        stepMs, steps, host.WaitEndingQueued(),
+        [&host](Clock::time_point t) { host.Pump(t, Host::Until::WaitEnding); },
+        [&host](Clock::time_point t) { host.Pump(t); });
+  }
   // Moves the deadline on by `d`: the time the lesson stood still (the
   // terminal host's "enlarge" notice holds it) does not count.
   void Shift(Clock::duration d) { deadline_ += d; }

@@ -116,9 +116,7 @@ int TerminalConsole::DelaySteps(int stepMs, int steps) {
   if (!m.active) return steps;
   if (m.options.speaker) m.options.speaker->Open();
   // Asleep until the wait's end or input that ends it.
-  return m.delays.Steps(
-      stepMs, steps, m.WaitEndingQueued(), [&m](Clock::time_point t) { m.Pump(t, Impl::Until::WaitEnding); },
-      [&m](Clock::time_point t) { m.Pump(t); });
+  return m.delays.StepsOf(m, stepMs, steps);
 }
 
 int64_t TerminalConsole::NowMs() {

@@ -234,9 +234,7 @@ void WebConsole::Delay(int ms) {
 int WebConsole::DelaySteps(int stepMs, int steps) {
   Impl& m = *impl_;
   // Asleep until the wait's end or input that ends it.
-  return m.delays.Steps(
-      stepMs, steps, m.WaitEndingQueued(), [&m](Clock::time_point t) { m.Pump(t, Impl::Until::WaitEnding); },
-      [&m](Clock::time_point t) { m.Pump(t); });
+  return m.delays.StepsOf(m, stepMs, steps);
 }
 
 int64_t WebConsole::NowMs() {
